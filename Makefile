@@ -1,0 +1,37 @@
+# Everything a fresh Debian machine needs: `make run` and `make test`.
+BUILD   ?= build
+DEMO    ?= demo
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The demo installation is made once and kept between runs.
+$(DEMO)/ZPD000: | build
+	$(BUILD)/bin/zpctl init --demo $(DEMO)
+
+run: build $(DEMO)/ZPD000
+	@$(BUILD)/bin/zpctl init --refresh-programs $(DEMO) >/dev/null
+	cd $(DEMO) && ASAN_OPTIONS=detect_leaks=0 ./zp0copyr
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	sh bench/run.sh
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,72 @@
+#pragma once
+// What a running program of the suite holds: the common block, the screen,
+// keyboard, speaker, clock, printer and files of this platform, its own name,
+// its window stack and the location number of the step it is at. One object
+// per program, handed to every shared routine.
+
+#include <string>
+
+#include "library/commons.h"
+#include "library/window.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace zp {
+
+struct ProgramContext {
+    CommonBlock& block;
+    Screen& screen;
+    Keyboard& keyboard;
+    Speaker& speaker;
+    Clock& clock;
+    Printer& printer;
+    const PathResolver& paths;
+
+    std::string programName;  // "ZP0005", ...
+    WindowStack windows{};
+    // Where the program is, for the error log; set by the program at each step
+    // that can fail (see errhand).
+    int location = 0;
+
+    int normalFg() const { return static_cast<int>(block.number(slot::normalFg)); }
+    int normalBg() const { return static_cast<int>(block.number(slot::normalBg)); }
+    int highlightFg() const { return static_cast<int>(block.number(slot::highlightFg)); }
+    int highlightBg() const { return static_cast<int>(block.number(slot::highlightBg)); }
+    Key exitKey() const { return block.text(slot::exitKey); }
+    Key helpKey() const { return block.text(slot::helpKey); }
+
+    void normalColors() { screen.color(normalFg(), normalBg()); }
+    void highlightColors() { screen.color(highlightFg(), highlightBg()); }
+    void brightColors() { screen.color(normalFg() + 8, normalBg()); }
+    void blinkingColors() { screen.color(normalFg() + 16, normalBg()); }
+
+    // dataPath + name, translated to this machine.
+    std::filesystem::path dataFile(const std::string& name) const {
+        return paths.resolve(block.text(slot::dataPath) + name);
+    }
+    // A per-store data file: dataPath + name + storeNumber.
+    std::filesystem::path storeFile(const std::string& name) const {
+        return dataFile(name + block.text(slot::storeNumber));
+    }
+    // A file in the directory the program runs in (ZPD111, ZPD000, ZPDELOG).
+    std::filesystem::path localFile(const std::string& name) const { return paths.resolve(name); }
+};
+
+// Sets ctx.location for the scope of one step and puts the previous one back.
+class AtLocation {
+public:
+    AtLocation(ProgramContext& ctx, int location) : ctx_(ctx), previous_(ctx.location) { ctx.location = location; }
+    ~AtLocation() { ctx_.location = previous_; }
+    AtLocation(const AtLocation&) = delete;
+    AtLocation& operator=(const AtLocation&) = delete;
+
+private:
+    ProgramContext& ctx_;
+    int previous_;
+};
+
+}  // namespace zp

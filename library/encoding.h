@@ -1,0 +1,79 @@
+#pragma once
+// Field encodings of the record files, and record layouts declared as tables
+// of fields. A layout only locates bytes; RecordView turns them into values.
+// Bytes that no field of a layout names stay exactly as they were read.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp {
+
+// Microsoft Binary Format numbers <-> IEEE. Exact for every value the other
+// encoding can hold; round to nearest otherwise. A value beyond MBF's range
+// throws RuntimeError 6 (overflow); IEEE zero, denormals and values below
+// MBF's smallest become MBF zero.
+std::array<std::uint8_t, 4> mbfSingleFromFloat(float value);
+float floatFromMbfSingle(std::span<const std::uint8_t, 4> bytes);
+std::array<std::uint8_t, 8> mbfDoubleFromDouble(double value);
+double doubleFromMbfDouble(std::span<const std::uint8_t, 8> bytes);
+
+enum class Encoding {
+    text,      // fixed width, left-justified, blank-padded, cut when longer
+    single,    // 4-byte MBF single
+    mbfDouble, // 8-byte MBF double
+    integer,   // 2-byte signed little-endian
+    codeByte,  // one byte holding a small number as its character code
+    raw,       // bytes as they stand
+};
+
+struct Field {
+    std::string_view name;
+    int first;   // byte position, from 1
+    int width;
+    Encoding encoding;
+
+    // The i-th (from 1) of a run of equal fields `stride` bytes apart.
+    constexpr Field nth(int i, int stride) const {
+        return Field{name, first + (i - 1) * stride, width, encoding};
+    }
+};
+
+struct Layout {
+    std::string_view name;
+    int recordLength;
+    std::vector<Field> fields;
+    // Names a field of the layout; throws std::logic_error for an unknown name.
+    const Field& operator[](std::string_view fieldName) const;
+};
+
+// Reads and writes fields of one record's bytes.
+class RecordView {
+public:
+    explicit RecordView(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::string text(const Field& field) const;
+    void setText(const Field& field, std::string_view value);
+    double number(const Field& field) const;            // single, mbfDouble, integer, codeByte
+    void setNumber(const Field& field, double value);   // integer rounds to nearest, overflow throws
+    std::span<std::uint8_t> raw(const Field& field) const;
+
+private:
+    std::span<std::uint8_t> bytes_;
+};
+
+class ConstRecordView {
+public:
+    explicit ConstRecordView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::string text(const Field& field) const;
+    double number(const Field& field) const;
+    std::span<const std::uint8_t> raw(const Field& field) const;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace zp

@@ -1,0 +1,51 @@
+#pragma once
+// Program start-up, the function dispatch, the return to the main menu and
+// the two ways one program starts another. A program's run returns a
+// HandOver; only main turns it into starting the next program.
+
+#include <functional>
+#include <string>
+
+#include "library/context.h"
+
+namespace zp {
+
+struct HandOver {
+    enum class Kind {
+        handOver,    // start `program` with the common block
+        freshStart,  // start `program` with no common block
+        quit,        // back to the shell (only the main menu stand-in does this)
+    };
+    Kind kind = Kind::handOver;
+    std::string program;  // as the program names it: programPath + "ZP0000", "zp0pw", ...
+
+    friend bool operator==(const HandOver&, const HandOver&) = default;
+};
+
+struct ProgramIdentity {
+    std::string name;     // "ZP0150"
+    std::string version;  // "4.1:007"
+};
+
+// Steps 1-2 of the start-up sequence: identity into the block and the
+// context, and the screen cleared unless screenState is 2.
+void startUp(ProgramContext& ctx, const ProgramIdentity& identity);
+
+// `exit`: the framed, blinking "-WAIT-" on row 25, normal colours, and the
+// hand-over to programPath + "ZP0000".
+HandOver exitToMainMenu(ProgramContext& ctx);
+
+// The function dispatch: reads functionCode, taken to the nearest whole
+// number, sets it to 999 and returns the code taken. The caller decides
+// which codes mean there is nothing to do.
+int takeFunctionCode(ProgramContext& ctx);
+
+using ProgramRun = std::function<HandOver(ProgramContext&)>;
+
+// Runs a program as `main` does: reads the common block named by ZP_COMMON,
+// prepares the terminal, runs the start-up sequence and `run` with every
+// run-time failure going to the error handler, then performs the hand-over
+// (which does not return) or quits. Returns the process exit status.
+int runProgram(const ProgramIdentity& identity, const ProgramRun& run);
+
+}  // namespace zp

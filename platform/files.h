@@ -1,0 +1,87 @@
+#pragma once
+// Files as the programs use them: random-access record files, sequential
+// text files with CR LF lines, and DOS-style names translated to this
+// machine. Every failure is thrown as a RuntimeError with a BASIC error number.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zp {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Translates DOS-style names ("C:\ZP\DATA\ZPD010", "zpdmisc.001") to paths:
+// "\" separates directories, a drive letter maps to the directory named by
+// ZP_DRIVE_<letter>, and every component is matched to an existing entry
+// without regard to case. A component that does not exist keeps the spelling
+// given. POSIX names ("/srv/zp/data/", "data/") work as they stand.
+class PathResolver {
+public:
+    using Environment = std::function<std::optional<std::string>(const std::string&)>;
+    PathResolver();  // reads the process environment
+    explicit PathResolver(Environment environment);
+
+    // Throws RuntimeError 76 (path not found) for an unmapped drive letter.
+    std::filesystem::path resolve(std::string_view dosName) const;
+
+private:
+    Environment environment_;
+};
+
+// A random-access file of fixed-length records, numbered from 1. A missing
+// file is created empty when opened. A record read past the end comes back as
+// zero bytes (a partial last record is padded with zeros).
+class RecordFile {
+public:
+    RecordFile(const std::filesystem::path& path, int recordLength);
+    ~RecordFile();
+    RecordFile(RecordFile&&) noexcept;
+    RecordFile& operator=(RecordFile&&) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    int recordLength() const { return recordLength_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t lengthBytes() const;
+    // Length divided by record length, the fraction kept.
+    double recordCount() const;
+
+    Bytes read(long recordNumber) const;
+    // Writes exactly recordLength bytes: a shorter buffer is padded with zero
+    // bytes, a longer one cut.
+    void write(long recordNumber, std::span<const std::uint8_t> record);
+    // Pushes the file's data to the disk.
+    void sync();
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    std::filesystem::path path_;
+    int recordLength_;
+    int fd_ = -1;
+};
+
+// Sequential text files of CR LF lines.
+namespace text_file {
+// The lines without their CR LF (a lone LF also ends a line). Throws 53 when missing.
+std::vector<std::string> readLines(const std::filesystem::path& path);
+// Writes the whole file beside it and renames it into place.
+void writeLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// Appends one line and its CR LF, creating the file when missing.
+void appendLine(const std::filesystem::path& path, std::string_view line);
+}  // namespace text_file
+
+bool fileExists(const std::filesystem::path& path);
+std::uint64_t fileLength(const std::filesystem::path& path);
+void deleteFile(const std::filesystem::path& path);
+// Writes `bytes` to a new file beside `path`, syncs it and renames it into place,
+// so that at every instant either the old or the new file is there, whole.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace zp

@@ -1,0 +1,20 @@
+#pragma once
+// The subcommands of zpctl. Each takes the words after its name and returns
+// the process exit status; output goes to the given streams.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zp::tools {
+
+using Args = std::vector<std::string>;
+
+// zpctl block new|show|set FILE ...
+int blockCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl init [--demo] [--refresh-programs] DIR
+int initCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl dump FILE
+int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace zp::tools

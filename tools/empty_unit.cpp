@@ -1,0 +1,1 @@
+// Keeps a layer buildable before its first source file exists.
