@@ -1,0 +1,138 @@
+#pragma once
+// A program's surroundings for tests: a ProgramContext over the memory screen,
+// a scripted keyboard, a recording speaker, a fixed clock, a memory printer
+// and a common block with the usual colours and keys, its data and program
+// paths pointing at a fresh temporary directory.
+//
+//   TEST_F(ProgramTest, Something) {
+//       keyboard.type("AB").then(keys::Enter);
+//       FieldResult r = inkey(ctx, {.prompt = "NAME ", .fieldLength = 4});
+//       EXPECT_EQ(rowText(1), "NAME AB");
+//       EXPECT_EQ(attrAt(1, 6), attributeOf(7, 1));
+//   }
+//
+// ProgramFixture is the plain object (for table tests that want a fresh one
+// per row); ProgramTest is the same as a GoogleTest fixture.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "library/commons.h"
+#include "library/context.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace zp::testing {
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it at the end.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zp-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+        path_ = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The directory as a path prefix, with its trailing "/".
+    std::string prefix() const { return path_.string() + "/"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs the scope in another current directory and goes back at its end.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& directory)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory);
+    }
+    ~CurrentDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+struct ProgramFixture {
+    ProgramFixture() {
+        block.setNumber(slot::normalFg, 7);
+        block.setNumber(slot::normalBg, 1);
+        block.setNumber(slot::highlightFg, 15);
+        block.setNumber(slot::highlightBg, 4);
+        block.setText(slot::exitKey, keys::F1);
+        block.setText(slot::helpKey, keys::F2);
+        block.setText(slot::dataPath, directory.prefix());
+        block.setText(slot::programPath, directory.prefix());
+        ctx.normalColors();
+    }
+
+    // The colour pairs of the block above as attributes.
+    static constexpr std::uint8_t kNormal = attributeOf(7, 1);
+    static constexpr std::uint8_t kHighlight = attributeOf(15, 4);
+    static constexpr std::uint8_t kBright = attributeOf(15, 1);
+
+    // The characters of a row with trailing blanks removed.
+    std::string rowText(int row) const {
+        std::string text = screen.text(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    std::string textAt(int row, int col, int length) const { return screen.text(row, col, length); }
+    std::uint8_t attrAt(int row, int col) const { return screen.cell(row, col).attr; }
+    // Fills every cell with a character and attribute that vary by position,
+    // so that a restored screen can be told from a cleared one.
+    void paintPattern() {
+        for (int row = 1; row <= kScreenRows; ++row)
+            for (int col = 1; col <= kScreenCols; ++col)
+                screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (row * 7 + col) % 26),
+                                              static_cast<std::uint8_t>((row * 3 + col) % 128)});
+    }
+
+    TemporaryDirectory directory;
+    // Environment seen by the path resolver (ZP_DRIVE_C and the like); empty
+    // unless a test fills it, so the tests do not depend on the machine.
+    std::map<std::string, std::string> environment;
+
+    CommonBlock block;
+    Screen screen;
+    ScriptedKeyboard keyboard;
+    RecordingSpeaker speaker;
+    FixedClock clock{"08-15-1989", "10:30:00"};
+    MemoryPrinter printer;
+    PathResolver paths{[this](const std::string& name) -> std::optional<std::string> {
+        auto found = environment.find(name);
+        if (found == environment.end()) return std::nullopt;
+        return found->second;
+    }};
+    ProgramContext ctx{block, screen, keyboard, speaker, clock, printer, paths, "ZPTEST"};
+};
+
+class ProgramTest : public ::testing::Test, public ProgramFixture {};
+
+}  // namespace zp::testing
