@@ -1,5 +1,22 @@
 #pragma once
 // The data-entry error box, and the run-time error handler with its log.
+//
+// Error numbers (platform/errors.h, the old BASIC numbers):
+//    6  overflow                      57  device I/O error
+//   24  printer: device time-out      61  disk full
+//   25  printer: device fault         63  bad record number
+//   27  printer: out of paper         70  permission denied
+//   51  internal error                75  path/file access error
+//   52  bad file name                 76  path not found
+//   53  file not found
+// 24, 25 and 27 are the printer-not-ready group: withPrinterRetry lets the
+// operator make the printer ready and retry. Every other error is fatal: it
+// goes to errhand, which logs it and returns to the main menu.
+//
+// Location numbers say where a program was when it failed: five digits, the
+// first digit(s) naming the part of the program. A program sets them with
+// AtLocation (library/context.h) around each step that can fail; an error
+// raised with a location of its own keeps that one.
 
 #include <functional>
 #include <string>
@@ -11,16 +28,22 @@
 namespace zp {
 
 // Shows the rejected entry and the message (empty: "Invalid selection"),
-// sounds the rising signal and waits for Esc; the screen is then as before.
+// sounds the rising signal and waits for Esc; the screen is then as before
+// and the print colours are the normal ones.
 void errbeep(ProgramContext& ctx, const std::string& entry, const std::string& errorMessage = {});
 
 // The handler for a failure that is not a printer failure: one line in
-// ZPDELOG, the error screen, Enter, and the hand-over to the main menu.
+// ZPDELOG (in the current directory, whatever dataPath says), the error
+// screen, Enter, and the hand-over to the main menu. A log that cannot be
+// written does not hide the error: the screen says so in one more line.
+// Closing the program's files is left to the caller, by unwinding.
 HandOver errhand(ProgramContext& ctx, const RuntimeError& error);
 
 // Runs one printer step. While it fails with a printer-not-ready error the
 // printer screen asks the operator: Enter retries the step, the exit key
-// leaves for the main menu (thrown as LeaveProgram).
+// leaves for the main menu (thrown as LeaveProgram), the help key shows the
+// help lines; with no key the speaker beeps about once a second. Other
+// errors pass through unchanged.
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step);
 
 // Thrown to end the program from deep inside with a hand-over.
@@ -28,8 +51,14 @@ struct LeaveProgram {
     HandOver handOver;
 };
 
-// The line appended to ZPDELOG (72 characters, without CR LF).
+// The line appended to ZPDELOG (72 characters, without CR LF). Numbers too
+// wide for their places are clamped (error 999, location 99999) so that the
+// line keeps its columns.
 std::string errorLogLine(const std::string& programName, int number, int location, const std::string& date,
                          const std::string& time);
+
+// The texts of the screens, for the programs' own tests.
+inline constexpr const char* kInvalidSelection = "Invalid selection";
+inline constexpr const char* kLogNotWritten = "THE ERROR LOG ZPDELOG COULD NOT BE WRITTEN";
 
 }  // namespace zp
