@@ -1,0 +1,232 @@
+#pragma once
+// Record layouts of the suite files shared by the programs: the store control
+// file ZPD010 (the suite settings and the store directory), the store control
+// records file ZPD050, the per-store miscellaneous file ZPDMISC., the period
+// calendar ZPD006 and the drive specification file ZPD000. Also the files that
+// programs outside this system write and this system only reads, as far as it
+// reads them. Each layout is the one place that says where a field lies;
+// every reader and writer goes through these tables.
+//
+// Each record's fields are constants in a namespace of their own
+// (`storeControlRecord::storeName`); `layout` there lists them all in record
+// order for tools that walk a record. A field that repeats is declared once as
+// its first occurrence and reached with `nth(i, stride)`; the layout lists
+// every occurrence under the same name.
+
+#include <initializer_list>
+#include <vector>
+
+#include "library/encoding.h"
+
+namespace zp {
+
+// A run of `count` equal fields `stride` bytes apart, starting with `first`.
+struct FieldRun {
+    Field first;
+    int count = 1;
+    int stride = 0;
+    FieldRun(Field field) : first(field) {}  // NOLINT: a single field is a run of one
+    FieldRun(Field field, int count, int stride) : first(field), count(count), stride(stride) {}
+};
+
+// The fields of a layout table, runs expanded, in the order given.
+inline std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs) {
+    std::vector<Field> fields;
+    for (const FieldRun& run : runs) {
+        for (int i = 1; i <= run.count; ++i) fields.push_back(run.first.nth(i, run.stride));
+    }
+    return fields;
+}
+
+// ZPD010 read as 256-byte records: record 1 holds the suite-wide settings.
+// Settings 1-14 belong to programs outside this system, which keep them; this
+// system only places them so that their bytes survive every rewrite.
+namespace systemRecord {
+inline constexpr int recordLength = 256;
+inline constexpr Field suiteSetting1{"suiteSetting1", 1, 30, Encoding::text};
+inline constexpr Field suiteSetting2{"suiteSetting2", 31, 30, Encoding::text};
+inline constexpr Field suiteSetting3{"suiteSetting3", 61, 30, Encoding::text};
+inline constexpr Field suiteSetting4{"suiteSetting4", 91, 13, Encoding::text};
+inline constexpr Field currentPeriod{"currentPeriod", 104, 2, Encoding::text};  // two digits, 1-13
+inline constexpr Field suiteSetting6{"suiteSetting6", 106, 2, Encoding::text};
+inline constexpr Field suiteSetting7{"suiteSetting7", 108, 1, Encoding::text};
+inline constexpr Field suiteSetting8{"suiteSetting8", 109, 12, Encoding::text};
+inline constexpr Field suiteSetting9{"suiteSetting9", 121, 1, Encoding::text};
+inline constexpr Field dateFormat{"dateFormat", 122, 1, Encoding::text};  // "U" U.S.A., "I" international
+inline constexpr Field suiteSetting10{"suiteSetting10", 123, 6, Encoding::text};
+inline constexpr Field suiteSetting11{"suiteSetting11", 129, 1, Encoding::text};
+inline constexpr Field suiteSetting12{"suiteSetting12", 130, 3, Encoding::text};
+inline constexpr Field endOfDayWaitMode{"endOfDayWaitMode", 133, 1, Encoding::text};  // "Y" or "N"
+inline constexpr Field suiteSetting13{"suiteSetting13", 134, 5, Encoding::text};
+inline constexpr Field suiteSetting14{"suiteSetting14", 139, 3, Encoding::text};
+inline constexpr Field inventoryMode{"inventoryMode", 142, 1, Encoding::text};    // "O" order, "P" projection
+inline constexpr Field glInterfaceType{"glInterfaceType", 143, 1, Encoding::text};  // "1" or "2"
+inline constexpr Field reserved144{"reserved144", 144, 113, Encoding::raw};
+
+inline const Layout layout{"SystemRecord", recordLength,
+                           fieldTable({suiteSetting1, suiteSetting2, suiteSetting3, suiteSetting4, currentPeriod,
+                                       suiteSetting6, suiteSetting7, suiteSetting8, suiteSetting9, dateFormat,
+                                       suiteSetting10, suiteSetting11, suiteSetting12, endOfDayWaitMode,
+                                       suiteSetting13, suiteSetting14, inventoryMode, glInterfaceType,
+                                       reserved144})};
+}  // namespace systemRecord
+
+// ZPD010 read as 33-byte slots: slots 9, 10, ... are the store directory.
+// Slots 1-8 lie over the SystemRecord and the eight bytes behind it.
+namespace storeDirectoryEntry {
+inline constexpr int recordLength = 33;
+inline constexpr int firstSlot = 9;
+inline constexpr Field storeNumber{"storeNumber", 1, 2, Encoding::text};  // "01" ... "98"
+inline constexpr Field storeName{"storeName", 3, 20, Encoding::text};
+inline constexpr Field reserved23{"reserved23", 23, 11, Encoding::raw};
+
+inline const Layout layout{"StoreDirectoryEntry", recordLength, fieldTable({storeNumber, storeName, reserved23})};
+}  // namespace storeDirectoryEntry
+
+// ZPD050, one record per store.
+namespace storeControlRecord {
+inline constexpr int recordLength = 256;
+inline constexpr Field storeKey{"storeKey", 1, 3, Encoding::text};  // "0" + the two-digit store number
+inline constexpr Field storeFlag{"storeFlag", 4, 1, Encoding::text};
+inline constexpr Field payrollInterface{"payrollInterface", 5, 3, Encoding::text};
+inline constexpr Field generalLedgerInterface{"generalLedgerInterface", 8, 3, Encoding::text};
+inline constexpr Field accountsPayableInterface{"accountsPayableInterface", 11, 3, Encoding::text};
+inline constexpr Field payablesAccount{"payablesAccount", 14, 4, Encoding::single};
+inline constexpr Field distributionAccount{"distributionAccount", 18, 4, Encoding::single};
+inline constexpr Field reserved22{"reserved22", 22, 3, Encoding::raw};
+inline constexpr Field lastDecodeDate{"lastDecodeDate", 25, 6, Encoding::text};  // MMDDYY
+inline constexpr Field other31{"other31", 31, 8, Encoding::text};
+inline constexpr Field storeName{"storeName", 39, 30, Encoding::text};
+inline constexpr Field streetAddress{"streetAddress", 69, 30, Encoding::text};
+inline constexpr Field cityStateZip{"cityStateZip", 99, 30, Encoding::text};
+inline constexpr Field other129{"other129", 129, 10, Encoding::text};
+inline constexpr Field ringOutHour{"ringOutHour", 139, 2, Encoding::text};  // "03" = 3:00 am
+inline constexpr Field reserved141{"reserved141", 141, 3, Encoding::raw};
+// Inventory items 1-12 of the yield section of the hourly report.
+inline constexpr Field yieldItem{"yieldItem", 144, 2, Encoding::integer};
+inline constexpr int yieldItemCount = 12;
+inline constexpr int yieldItemStride = 2;
+inline constexpr Field reserved168{"reserved168", 168, 7, Encoding::raw};
+inline constexpr Field otherField{"otherField", 175, 8, Encoding::text};
+inline constexpr int otherFieldCount = 7;
+inline constexpr int otherFieldStride = 8;
+inline constexpr Field other231{"other231", 231, 4, Encoding::text};
+inline constexpr Field reserved235{"reserved235", 235, 22, Encoding::raw};
+
+inline const Layout layout{
+    "StoreControlRecord", recordLength,
+    fieldTable({storeKey, storeFlag, payrollInterface, generalLedgerInterface, accountsPayableInterface,
+                payablesAccount, distributionAccount, reserved22, lastDecodeDate, other31, storeName, streetAddress,
+                cityStateZip, other129, ringOutHour, reserved141, {yieldItem, yieldItemCount, yieldItemStride},
+                reserved168, {otherField, otherFieldCount, otherFieldStride}, other231, reserved235})};
+}  // namespace storeControlRecord
+
+// ZPDMISC. + store key, record 1: the six dayparts of the store.
+namespace daypartTable {
+inline constexpr int recordLength = 256;
+inline constexpr int recordNumber = 1;
+inline constexpr int daypartCount = 6;
+inline constexpr int stride = 12;
+inline constexpr Field label{"label", 1, 10, Encoding::text};     // "breakfast", "lunch", ...
+inline constexpr Field startHour{"startHour", 11, 2, Encoding::text};  // two digits
+inline constexpr Field reserved73{"reserved73", 73, 184, Encoding::raw};
+
+inline const Layout layout{"DaypartTable", recordLength,
+                           [] {
+                               std::vector<Field> fields;
+                               for (int d = 1; d <= daypartCount; ++d) {
+                                   fields.push_back(label.nth(d, stride));
+                                   fields.push_back(startHour.nth(d, stride));
+                               }
+                               fields.push_back(reserved73);
+                               return fields;
+                           }()};
+}  // namespace daypartTable
+
+// ZPDMISC. + store number, record 2: the store's time clock settings. The
+// store control program and the polling parameters program both write it,
+// each rewriting the whole record as read.
+namespace timeClockSettings {
+inline constexpr int recordLength = 256;
+inline constexpr int recordNumber = 2;
+inline constexpr Field pollingDevice{"pollingDevice", 1, 4, Encoding::text};
+inline constexpr Field miscFlags{"miscFlags", 5, 8, Encoding::text};  // one character per flag
+// The third misc flag is the store's hourly transaction type ("0" customer
+// count, "1" total of item counters 1-20); it lies inside miscFlags.
+inline constexpr Field hourlyTransactionType{"hourlyTransactionType", 7, 1, Encoding::text};
+inline constexpr Field reserved13{"reserved13", 13, 244, Encoding::raw};
+
+inline const Layout layout{"TimeClockSettings", recordLength, fieldTable({pollingDevice, miscFlags, reserved13})};
+}  // namespace timeClockSettings
+
+// ZPD006, record 1: the start dates of the 13 accounting periods of the year,
+// each as two-digit month, day and year.
+namespace periodCalendar {
+inline constexpr int recordLength = 128;
+inline constexpr int periodCount = 13;
+inline constexpr int stride = 6;
+inline constexpr Field month{"month", 1, 2, Encoding::text};
+inline constexpr Field day{"day", 3, 2, Encoding::text};
+inline constexpr Field year{"year", 5, 2, Encoding::text};
+inline constexpr Field reserved79{"reserved79", 79, 50, Encoding::raw};
+
+inline const Layout layout{"PeriodCalendar", recordLength,
+                           [] {
+                               std::vector<Field> fields;
+                               for (int i = 1; i <= periodCount; ++i) {
+                                   fields.push_back(month.nth(i, stride));
+                                   fields.push_back(day.nth(i, stride));
+                                   fields.push_back(year.nth(i, stride));
+                               }
+                               fields.push_back(reserved79);
+                               return fields;
+                           }()};
+}  // namespace periodCalendar
+
+// ZPD000, record 1, in the directory the suite runs in: the four path
+// prefixes, each a drive and directory that file names are appended to.
+namespace driveSpecRecord {
+inline constexpr int recordLength = 128;
+inline constexpr Field dataPath{"dataPath", 1, 20, Encoding::text};
+inline constexpr Field accountingPath{"accountingPath", 21, 20, Encoding::text};
+inline constexpr Field programPath{"programPath", 41, 20, Encoding::text};
+inline constexpr Field spreadsheetPath{"spreadsheetPath", 61, 20, Encoding::text};
+inline constexpr Field reserved81{"reserved81", 81, 48, Encoding::raw};
+
+inline const Layout layout{"DriveSpecRecord", recordLength,
+                           fieldTable({dataPath, accountingPath, programPath, spreadsheetPath, reserved81})};
+}  // namespace driveSpecRecord
+
+// ---- Files written by programs outside this system, as far as it reads them.
+
+// ZPDPAY. + store: record r is the employee with position number r.
+namespace employeeRecord {
+inline constexpr int recordLength = 256;
+inline constexpr Field employeeName{"employeeName", 1, 26, Encoding::text};
+inline constexpr Field reserved27{"reserved27", 27, 230, Encoding::raw};
+
+inline const Layout layout{"EmployeeRecord", recordLength, fieldTable({employeeName, reserved27})};
+}  // namespace employeeRecord
+
+// ZPDINVT. + store: record r is inventory item r.
+namespace inventoryItemRecord {
+inline constexpr int recordLength = 300;
+inline constexpr Field description{"description", 1, 12, Encoding::text};
+inline constexpr Field reserved13{"reserved13", 13, 288, Encoding::raw};
+
+inline const Layout layout{"InventoryItemRecord", recordLength, fieldTable({description, reserved13})};
+}  // namespace inventoryItemRecord
+
+// "rptdir": the report directory, one entry per report.
+namespace reportDirectoryEntry {
+inline constexpr int recordLength = 41;
+inline constexpr Field status{"status", 1, 1, Encoding::text};        // "D" marks a deleted entry
+inline constexpr Field reportType{"reportType", 2, 2, Encoding::text};  // 0-8 as text
+inline constexpr Field description{"description", 4, 30, Encoding::text};
+inline constexpr Field reportName{"reportName", 34, 8, Encoding::text};
+
+inline const Layout layout{"ReportDirectoryEntry", recordLength,
+                           fieldTable({status, reportType, description, reportName})};
+}  // namespace reportDirectoryEntry
+
+}  // namespace zp

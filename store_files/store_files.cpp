@@ -1,0 +1,250 @@
+#include "store_files/store_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "library/text.h"
+#include "platform/errors.h"
+
+namespace zp::storeFiles {
+
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+
+// Record `recordNumber` of a file of `recordLength`-byte records; bytes the
+// file does not hold (all of them when it is missing) read as blanks.
+Bytes readRecordOrBlanks(const std::filesystem::path& path, int recordLength, long recordNumber) {
+    Bytes record(static_cast<std::size_t>(recordLength), kBlank);
+    if (!fileExists(path)) return record;
+    RecordFile file(path, recordLength);
+    const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(recordLength);
+    const std::uint64_t length = file.lengthBytes();
+    if (length <= start) return record;
+    const Bytes stored = file.read(recordNumber);
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(length - start, recordLength));
+    std::copy_n(stored.begin(), held, record.begin());
+    return record;
+}
+
+void writeRecord(const std::filesystem::path& path, int recordLength, long recordNumber,
+                 std::span<const std::uint8_t> record) {
+    RecordFile file(path, recordLength);
+    file.write(recordNumber, record);
+    file.close();
+}
+
+double storeKeyValue(std::span<const std::uint8_t> record) {
+    return numericValue(ConstRecordView(record).text(storeControlRecord::storeKey));
+}
+
+// How many two-character pairs of storeAccessList are walked: half the
+// length, to the nearest whole number, an exact half to the even neighbour.
+std::size_t accessPairCount(std::size_t length) {
+    const std::size_t half = length / 2;
+    if (length % 2 == 0) return half;
+    return half % 2 == 0 ? half : half + 1;
+}
+
+}  // namespace
+
+// ---- ZPD010
+
+std::filesystem::path storeControlFilePath(const ProgramContext& ctx) { return ctx.dataFile("ZPD010"); }
+
+Bytes readSystemRecord(const std::filesystem::path& zpd010) {
+    return readRecordOrBlanks(zpd010, systemRecord::recordLength, 1);
+}
+
+void writeSystemRecord(const std::filesystem::path& zpd010, std::span<const std::uint8_t> record) {
+    writeRecord(zpd010, systemRecord::recordLength, 1, record);
+}
+
+double currentPeriodNumber(const std::filesystem::path& zpd010) {
+    const Bytes record = readSystemRecord(zpd010);
+    return numericValue(ConstRecordView(record).text(systemRecord::currentPeriod));
+}
+
+double currentPeriodNumber(const ProgramContext& ctx) { return currentPeriodNumber(storeControlFilePath(ctx)); }
+
+bool storeAccessAllows(std::string_view storeAccessList, double storeNumber) {
+    const std::size_t pairs = accessPairCount(storeAccessList.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (numericValue(storeAccessList.substr(2 * i, 2)) == storeNumber) return true;
+    }
+    return false;
+}
+
+std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010, std::string_view storeAccessList) {
+    std::vector<StoreListing> stores;
+    if (!fileExists(zpd010)) return stores;
+    RecordFile file(zpd010, storeDirectoryEntry::recordLength);
+    const auto slotCount = static_cast<long>(file.lengthBytes() / storeDirectoryEntry::recordLength);
+    for (long slot = storeDirectoryEntry::firstSlot; slot <= slotCount; ++slot) {
+        const Bytes bytes = file.read(slot);
+        const ConstRecordView entry(bytes);
+        const std::string number = entry.text(storeDirectoryEntry::storeNumber);
+        const double value = numericValue(number);
+        if (value < 1 || value > 98) continue;
+        if (!storeAccessAllows(storeAccessList, value)) continue;
+        stores.push_back({number, entry.text(storeDirectoryEntry::storeName)});
+    }
+    return stores;
+}
+
+std::vector<StoreListing> readStoreDirectory(const ProgramContext& ctx) {
+    return readStoreDirectory(storeControlFilePath(ctx), ctx.block.text(slot::storeAccessList));
+}
+
+// ---- ZPD050
+
+std::filesystem::path storeControlRecordsPath(const ProgramContext& ctx) { return ctx.dataFile("ZPD050"); }
+
+Bytes newStoreControlRecord(std::string_view storeKey, std::string_view storeName) {
+    namespace f = storeControlRecord;
+    // Bytes the record does not set get blanks.
+    Bytes record(f::recordLength, kBlank);
+    RecordView view(record);
+    view.setText(f::storeKey, storeKey);
+    view.setText(f::storeFlag, " ");
+    view.setText(f::payrollInterface, "000");
+    view.setText(f::generalLedgerInterface, "000");
+    view.setText(f::accountsPayableInterface, "000");
+    view.setNumber(f::payablesAccount, 0);
+    view.setNumber(f::distributionAccount, 0);
+    view.setText(f::lastDecodeDate, "010180");
+    view.setText(f::other31, "");
+    view.setText(f::storeName, storeName);
+    view.setText(f::streetAddress, "");
+    view.setText(f::cityStateZip, "");
+    view.setText(f::other129, "");
+    view.setText(f::ringOutHour, "00");
+    for (int i = 1; i <= f::yieldItemCount; ++i) view.setNumber(f::yieldItem.nth(i, f::yieldItemStride), 0);
+    for (int j = 1; j <= f::otherFieldCount; ++j) view.setText(f::otherField.nth(j, f::otherFieldStride), "");
+    return record;
+}
+
+StoreControlFile::StoreControlFile(std::filesystem::path path)
+    : path_(std::move(path)),
+      file_(path_, storeControlRecord::recordLength),
+      replacer_([](const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+          writeFileAtomically(target, bytes);
+      }) {}
+
+StoreControlFile StoreControlFile::open(const ProgramContext& ctx) {
+    return StoreControlFile(storeControlRecordsPath(ctx));
+}
+
+FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::string_view storeName) {
+    const double wanted = numericValue(storeKey);
+    const double count = file_.recordCount();
+    // A partial last record is searched like a whole one (it reads padded
+    // with zero bytes)...
+    const auto searched = static_cast<long>(std::ceil(count));
+    FoundRecord found;
+    for (long r = 1; r <= searched; ++r) {
+        Bytes record = file_.read(r);
+        const double key = storeKeyValue(record);
+        if (key > 0 && key == wanted) {
+            found = {r, std::move(record), false};
+            break;
+        }
+    }
+    if (found.recordNumber == 0) {
+        // ...and a new store is written over it, after the last whole record.
+        const auto r = static_cast<long>(std::floor(count)) + 1;
+        file_.write(r, newStoreControlRecord(storeKey, storeName));
+        found = {r, file_.read(r), true};
+    }
+    RecordView(found.record).setText(storeControlRecord::storeName, storeName);
+    return found;
+}
+
+void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::uint8_t> record, bool keepOrder) {
+    file_.write(recordNumber, record);
+    if (keepOrder) return;
+    const double count = file_.recordCount();
+    if (count < 1) return;
+
+    const auto last = static_cast<long>(std::ceil(count));
+    std::vector<Bytes> kept;
+    kept.reserve(static_cast<std::size_t>(last));
+    for (long r = 1; r <= last; ++r) {
+        Bytes stored = file_.read(r);
+        if (storeKeyValue(stored) > 0) kept.push_back(std::move(stored));
+    }
+    // Ascending by the bytes of the whole record, equal records in file
+    // order: the order an exchange sort of neighbours gives.
+    std::stable_sort(kept.begin(), kept.end(), [](const Bytes& a, const Bytes& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    });
+    Bytes compacted;
+    compacted.reserve(kept.size() * storeControlRecord::recordLength);
+    for (const Bytes& entry : kept) compacted.insert(compacted.end(), entry.begin(), entry.end());
+
+    // The old file stays open and whole until the new one is in its place.
+    try {
+        replacer_(path_, compacted);
+    } catch (const RuntimeError&) {
+        throw;
+    } catch (const std::system_error& e) {
+        throw RuntimeError(errorNumberOf(e.code().value()), "rewriting " + path_.string() + ": " + e.what());
+    } catch (const std::exception& e) {
+        throw RuntimeError(errnum::deviceIO, "rewriting " + path_.string() + ": " + e.what());
+    }
+    file_ = RecordFile(path_, storeControlRecord::recordLength);
+}
+
+void StoreControlFile::saveAndCompact(const ProgramContext& ctx, long recordNumber,
+                                      std::span<const std::uint8_t> record) {
+    saveAndCompact(recordNumber, record, ctx.block.text(slot::storeSortMode) == "D");
+}
+
+// ---- ZPDMISC.
+
+std::filesystem::path miscFilePath(const ProgramContext& ctx, std::string_view storeKey) {
+    return ctx.dataFile("ZPDMISC." + std::string(storeKey));
+}
+
+Bytes loadDaypartTable(const std::filesystem::path& miscFile) {
+    return readRecordOrBlanks(miscFile, daypartTable::recordLength, daypartTable::recordNumber);
+}
+
+void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
+    writeRecord(miscFile, daypartTable::recordLength, daypartTable::recordNumber, record);
+}
+
+Bytes loadTimeClockSettings(const std::filesystem::path& miscFile) {
+    return readRecordOrBlanks(miscFile, timeClockSettings::recordLength, timeClockSettings::recordNumber);
+}
+
+void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
+    writeRecord(miscFile, timeClockSettings::recordLength, timeClockSettings::recordNumber, record);
+}
+
+// ---- ZPD000
+
+std::filesystem::path driveSpecPath(const ProgramContext& ctx) { return ctx.localFile("ZPD000"); }
+
+Bytes readDriveSpecRecord(const std::filesystem::path& zpd000) {
+    return readRecordOrBlanks(zpd000, driveSpecRecord::recordLength, 1);
+}
+
+void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const std::uint8_t> record) {
+    writeRecord(zpd000, driveSpecRecord::recordLength, 1, record);
+}
+
+// ---- ZPD006
+
+std::filesystem::path periodCalendarPath(const ProgramContext& ctx) { return ctx.dataFile("ZPD006"); }
+
+std::optional<Bytes> readPeriodCalendar(const std::filesystem::path& zpd006) {
+    if (!fileExists(zpd006) || fileLength(zpd006) < static_cast<std::uint64_t>(periodCalendar::recordLength)) {
+        return std::nullopt;
+    }
+    RecordFile file(zpd006, periodCalendar::recordLength);
+    return file.read(1);
+}
+
+}  // namespace zp::storeFiles
