@@ -17,6 +17,9 @@ namespace zp {
 // throws RuntimeError 6 (overflow); IEEE zero, denormals and values below
 // MBF's smallest become MBF zero.
 std::array<std::uint8_t, 4> mbfSingleFromFloat(float value);
+// A double narrowed to a single's 24-bit mantissa (nearest, ties to even),
+// as storing it in a single-precision field does.
+std::array<std::uint8_t, 4> mbfSingleFromDouble(double value);
 float floatFromMbfSingle(std::span<const std::uint8_t, 4> bytes);
 std::array<std::uint8_t, 8> mbfDoubleFromDouble(double value);
 double doubleFromMbfDouble(std::span<const std::uint8_t, 8> bytes);
@@ -50,15 +53,24 @@ struct Layout {
     const Field& operator[](std::string_view fieldName) const;
 };
 
-// Reads and writes fields of one record's bytes.
+// Reads and writes fields of one record's bytes. A field must lie inside the
+// bytes and have its encoding's width (single 4, mbfDouble 8, integer 2,
+// codeByte 1); anything else is a fault in the layout and throws
+// std::logic_error, as does asking a text or raw field for a number.
 class RecordView {
 public:
     explicit RecordView(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
 
+    // The field's bytes as they stand, blanks included.
     std::string text(const Field& field) const;
+    // Left-justified, padded with blanks or cut to the field's width.
     void setText(const Field& field, std::string_view value);
     double number(const Field& field) const;            // single, mbfDouble, integer, codeByte
-    void setNumber(const Field& field, double value);   // integer rounds to nearest, overflow throws
+    // A single is rounded to its 24-bit mantissa; an integer or code byte to
+    // the nearest whole number, an exact half away from zero. A value the
+    // field cannot hold throws RuntimeError 6 (overflow) and leaves the bytes
+    // as they were.
+    void setNumber(const Field& field, double value);
     std::span<std::uint8_t> raw(const Field& field) const;
 
 private:

@@ -19,6 +19,10 @@ std::string zeroPad(double value, int width);
 std::string firstWord(std::string_view text);
 std::string fitText(std::string_view text, int width);
 
+// The calendar counts every year divisible by 4 as a leap year and takes the
+// year as given (2 or 4 digits). Day number 1 is 2 January of year 0, 366 is
+// 1 January of year 1. A month outside 1-12 throws RuntimeError 5 (illegal
+// function call).
 long dayNumber(long year, long month, long day);
 long yearOfDay(long dayNumber);
 long dayOfYear(long dayNumber);
@@ -26,19 +30,39 @@ long monthOfDay(long dayOfYear, long year);
 long dayOfMonth(long year, long month, long dayOfYear);
 
 // The number spelled by the longest leading part of the text: blanks skipped,
-// an optional sign, digits, an optional point and exponent. 0 when none.
+// an optional sign, digits, an optional point and exponent ("E" or "D", either
+// case, with an optional sign; "1E" is 1). 0 when none. A number beyond a
+// double's range is infinite, with its sign.
 double numericValue(std::string_view text);
 
 // The decimal form of a number as the programs print it: a leading blank or
-// minus, up to 7 significant digits of a single, no leading zero before the
-// point (" .1"), exponent form beyond (" 1E+07").
+// minus, the value rounded to 7 significant digits (an exact half away from
+// zero) without trailing zeros, no leading zero before the point (" .1").
+// A number that needs more than 7 digits written out in full is shown with an
+// exponent of at least two digits: " 1E+07", " 1.234568E+07", " 1E-08"
+// (1E-07 itself is " .0000001"). Not a number or infinite throws
+// RuntimeError 6 (overflow).
 std::string decimalForm(float value);
-// The same for a double (up to 16 significant digits).
+// The same for a double: 16 significant digits and "D" for the exponent
+// (" 1D+17").
 std::string decimalForm(double value);
 
-// Lays out values by a print template: "#" digit positions with an optional
-// "." among them, "\  \" text fields, every other character as it stands.
-// A number too wide for its positions is shown whole with a leading "%".
+// Lays out values by a print template:
+// - a run of "#" digit positions with at most one "." among or before them
+//   (".##") is a number field: the value is rounded to the decimals shown (an
+//   exact half of the binary value away from zero) and right-aligned; a minus
+//   takes a position; with a "#" before the point a value below 1 shows its
+//   leading 0 ("###.##" with 0.5: "  0.50") unless a minus needs the room;
+//   a value that rounds to zero shows no minus;
+// - a number too wide for its positions is shown whole with a leading "%"
+//   ("###" with 1234: "%1234", with -123: "%-123");
+// - "\" and the next "\" with only blanks between are a text field of
+//   2 + that many blanks: the text left-aligned, cut or padded with blanks;
+// - "!" is a text field of one character, the text's first (a blank when it
+//   is empty);
+// - every other character stands as it is.
+// A value given for a field of the other kind is a fault in the caller and
+// throws std::logic_error; a number that is not finite throws RuntimeError 6.
 class PrintTemplate {
 public:
     explicit PrintTemplate(std::string_view pattern);

@@ -9,6 +9,7 @@
 namespace zp {
 
 namespace errnum {
+inline constexpr int illegalFunctionCall = 5;
 inline constexpr int overflow = 6;
 inline constexpr int deviceTimeout = 24;     // printer not ready
 inline constexpr int deviceFault = 25;       // printer not ready
