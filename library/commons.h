@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/screen.h"
+
 namespace zp {
 
 inline constexpr int kCommonBlockBytes = 2226;
@@ -66,10 +68,13 @@ public:
     using Value = std::variant<std::string, float>;
 
     // A block whose named slots have their types and empty values; unnamed
-    // slots start as empty text.
+    // slots start as empty text, except offset 88, which the suite keeps as
+    // a number.
     CommonBlock();
 
-    // Offsets must be multiples of 4 below kCommonBlockBytes.
+    // Offsets must be multiples of 4 below kCommonBlockBytes (std::out_of_range
+    // otherwise). A named slot keeps its type: giving it a value of the other
+    // type is a std::invalid_argument. An unnamed slot takes either type.
     const Value& slotValue(int offset) const;
     void setSlotValue(int offset, Value value);
 
@@ -90,5 +95,19 @@ public:
 private:
     std::vector<Value> slots_;
 };
+
+// The block the suite starts a run with: its usual colours (normal 7 on 1,
+// highlight 15 on 4), F1 as the exit key and F2 as the help key,
+// screenState and functionCode 0, no store yet ("XXX"), every store number
+// 01-98 in storeAccessList, and the two path prefixes given.
+CommonBlock suiteDefaults(const std::string& dataPath, const std::string& programPath);
+
+// The screen a program leaves for the next one travels beside the block, so
+// that the next program takes over the picture as it was.
+std::filesystem::path screenSnapshotPath(const std::filesystem::path& blockPath);  // blockPath + ".screen"
+// Cells, cursor and print colours; written beside it and renamed into place.
+void writeScreenSnapshot(const std::filesystem::path& path, const Screen& screen);
+// Nothing when there is no snapshot; a damaged one is a std::runtime_error.
+std::optional<Screen> readScreenSnapshot(const std::filesystem::path& path);
 
 }  // namespace zp

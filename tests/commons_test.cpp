@@ -1,0 +1,265 @@
+#include "library/commons.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/keyboard.h"
+#include "program_fixture.h"
+
+namespace zp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// What reading the file throws; empty when it reads.
+std::string refusalOf(const fs::path& path) {
+    try {
+        CommonBlock::readFile(path);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(CommonBlockSlots, TheTableNamesEachSlotOnceInBlockOrder) {
+    const auto& slots = namedSlots();
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_TRUE(names.insert(slots[i].name).second) << slots[i].name;
+        if (i > 0) {
+            EXPECT_GT(slots[i].offset, slots[i - 1].offset) << slots[i].name;
+        }
+        EXPECT_EQ(findNamedSlot(slots[i].name), &slots[i]);
+        EXPECT_EQ(findNamedSlot(slots[i].offset), &slots[i]);
+    }
+    EXPECT_EQ(findNamedSlot("noSuchSlot"), nullptr);
+    EXPECT_EQ(findNamedSlot(200), nullptr);
+
+    struct Expected {
+        std::string_view name;
+        int offset;
+        SlotType type;
+    };
+    const Expected samples[] = {
+        {"programVersion", 4, SlotType::text},   {"screenState", 8, SlotType::number},
+        {"exitKey", 12, SlotType::text},         {"functionCode", 24, SlotType::number},
+        {"frameBg", 76, SlotType::number},       {"storeTitle", 84, SlotType::text},
+        {"entryErrorFlag", 192, SlotType::number}, {"returnProgram", 196, SlotType::text},
+        {"editFileName", 1796, SlotType::text},
+    };
+    for (const Expected& e : samples) {
+        const NamedSlot* named = findNamedSlot(e.name);
+        ASSERT_NE(named, nullptr) << e.name;
+        EXPECT_EQ(named->offset, e.offset) << e.name;
+        EXPECT_EQ(named->type, e.type) << e.name;
+    }
+}
+
+TEST(CommonBlockSlots, ANewBlockHoldsEverySlotWithItsType) {
+    CommonBlock block;
+    EXPECT_EQ(kCommonSlotCount, 557);
+    for (int offset = 0; offset < kCommonBlockBytes; offset += 4) {
+        const NamedSlot* named = findNamedSlot(offset);
+        bool isNumber = std::holds_alternative<float>(block.slotValue(offset));
+        SlotType expected = named ? named->type : (offset == 88 ? SlotType::number : SlotType::text);
+        EXPECT_EQ(isNumber, expected == SlotType::number) << offset;
+        EXPECT_EQ(block.text(offset), "") << offset;
+        EXPECT_EQ(block.number(offset), 0.0f) << offset;
+    }
+    EXPECT_THROW(block.slotValue(2228), std::out_of_range);
+    EXPECT_THROW(block.slotValue(-4), std::out_of_range);
+    EXPECT_THROW(block.setText(6, "x"), std::out_of_range);
+}
+
+TEST(CommonBlockSlots, NamedSlotsKeepTheirTypeAndUnnamedOnesTakeEither) {
+    CommonBlock block;
+    EXPECT_THROW(block.setText(slot::functionCode, "1"), std::invalid_argument);
+    EXPECT_THROW(block.setNumber(slot::storeNumber, 1), std::invalid_argument);
+    EXPECT_EQ(block.number(slot::functionCode), 0.0f);
+
+    block.setNumber(200, 12.5f);
+    EXPECT_EQ(block.number(200), 12.5f);
+    EXPECT_EQ(block.text(200), "");  // the other type reads empty
+    block.setText(200, "again text");
+    EXPECT_EQ(block.text(200), "again text");
+    EXPECT_EQ(block.number(200), 0.0f);
+}
+
+class CommonBlockFileTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return directory.path() / name; }
+
+    // A block with something unusual in every kind of slot.
+    static CommonBlock sampleBlock() {
+        CommonBlock block = suiteDefaults("C:\\ZP\\DATA\\", ".\\");
+        block.setNumber(slot::functionCode, 999);
+        block.setText(slot::storeNumber, "007");
+        block.setText(slot::editFileName, "zpdcomf.");
+        std::string everyByte;
+        for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+        block.setText(200, everyByte);               // an unnamed slot, any bytes
+        block.setNumber(20, -0.1f);                  // an unnamed slot holding a number
+        block.setText(0, std::string(100000, 'L'));  // text of any length
+        block.setText(2224, "last");
+        block.setNumber(88, 3.0f);
+        return block;
+    }
+
+    TemporaryDirectory directory;
+};
+
+TEST_F(CommonBlockFileTest, EverySlotSurvivesTheFile) {
+    CommonBlock written = sampleBlock();
+    written.writeFile(file("common"));
+    CommonBlock read = CommonBlock::readFile(file("common"));
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(read.text(200).size(), 256u);
+    EXPECT_EQ(read.number(20), -0.1f);
+    EXPECT_EQ(read.text(2224), "last");
+
+    // Written again unchanged, the file is the same byte for byte.
+    read.writeFile(file("again"));
+    EXPECT_EQ(readBytes(file("again")), readBytes(file("common")));
+}
+
+TEST_F(CommonBlockFileTest, TheFileStartsWithItsMarkVersionAndSlotCount) {
+    CommonBlock().writeFile(file("common"));
+    std::string bytes = readBytes(file("common"));
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(0, 8), "ZPCOMMON");
+    EXPECT_EQ(bytes.substr(8, 4), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(bytes.substr(12, 4), std::string("\x2d\x02\x00\x00", 4));  // 557
+    EXPECT_EQ(bytes.substr(16, 5), std::string("T\0\0\0\0", 5));          // slot 0: empty text
+}
+
+TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
+    sampleBlock().writeFile(file("good"));
+    const std::string good = readBytes(file("good"));
+    std::string badVersion = good;
+    badVersion[8] = 2;
+    std::string badCount = good;
+    badCount[12] = 0x2c;
+    std::string badTag = good;
+    badTag[16] = 'Q';
+    // screenState (offset 8, the third slot) holding text instead of a number.
+    CommonBlock plain;
+    plain.writeFile(file("plain"));
+    std::string plainBytes = readBytes(file("plain"));
+    std::string wrongType = plainBytes.substr(0, 26) + std::string("T\0\0\0\0", 5) + plainBytes.substr(31);
+
+    struct Case {
+        std::string what;
+        std::optional<std::string> bytes;  // nothing: the file is missing
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "does not exist"},
+        {"empty", "", "is not a common block"},
+        {"foreign", "#!/bin/sh\necho hello\n", "is not a common block"},
+        {"other version", badVersion, "version 2"},
+        {"other slot count", badCount, "556 slots"},
+        {"unknown type mark", badTag, "unknown type mark in slot 0"},
+        {"named slot of the other type", wrongType, "slot 8 (screenState)"},
+        {"trailing garbage", good + "xyz", "3 bytes after its end"},
+        {"cut in the header", good.substr(0, 10), "truncated"},
+        {"cut in a text", good.substr(0, 40), "truncated"},
+        {"cut before the last slot", good.substr(0, good.size() - 9), "truncated"},
+    };
+    for (const Case& c : cases) {
+        fs::path path = file("case");
+        fs::remove(path);
+        if (c.bytes) writeBytes(path, *c.bytes);
+        std::string refusal = refusalOf(path);
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find(path.string()), std::string::npos) << c.what << ": " << refusal;
+    }
+
+    // Cut anywhere, the file is refused, never misread.
+    CommonBlock small = suiteDefaults("data\\", ".\\");
+    small.setText(200, "unnamed");
+    small.writeFile(file("small"));
+    const std::string smallBytes = readBytes(file("small"));
+    for (std::size_t length = 0; length < smallBytes.size(); length += 5) {
+        writeBytes(file("cut"), smallBytes.substr(0, length));
+        EXPECT_FALSE(refusalOf(file("cut")).empty()) << length;
+    }
+}
+
+TEST_F(CommonBlockFileTest, TheSuiteDefaults) {
+    CommonBlock block = suiteDefaults("data\\", ".\\");
+    EXPECT_EQ(block.text(slot::dataPath), "data\\");
+    EXPECT_EQ(block.text(slot::programPath), ".\\");
+    EXPECT_EQ(block.text(slot::exitKey), keys::F1);
+    EXPECT_EQ(block.text(slot::helpKey), keys::F2);
+    EXPECT_EQ(block.number(slot::screenState), 0.0f);
+    EXPECT_EQ(block.number(slot::functionCode), 0.0f);
+    EXPECT_NE(attributeOf(static_cast<int>(block.number(slot::normalFg)), static_cast<int>(block.number(slot::normalBg))),
+              attributeOf(static_cast<int>(block.number(slot::highlightFg)),
+                          static_cast<int>(block.number(slot::highlightBg))));
+    EXPECT_EQ(block.text(slot::storeNumber), "XXX");
+    const std::string access = block.text(slot::storeAccessList);
+    ASSERT_EQ(access.size(), 196u);
+    EXPECT_EQ(access.substr(0, 6), "010203");
+    EXPECT_EQ(access.substr(access.size() - 4), "9798");
+    EXPECT_GE(block.text(slot::optionLetters).size(), 5u);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(CommonBlockFileTest, TheScreenSnapshotKeepsCellsCursorAndColours) {
+    Screen screen;
+    screen.color(15, 1);
+    screen.clear();
+    screen.printAt(25, 1, "\xB3        \xB3");
+    screen.color(7 + 24, 1);
+    screen.printAt(25, 2, "-WAIT-");
+    screen.setCell(1, 80, Cell{0xFF, 0x00});
+    screen.locate(12, 40);
+    screen.showCursor(false);
+    screen.color(23, 1);
+
+    fs::path path = screenSnapshotPath(file("common"));
+    EXPECT_EQ(path, file("common.screen"));
+    writeScreenSnapshot(path, screen);
+    std::optional<Screen> read = readScreenSnapshot(path);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(std::equal(read->memory().begin(), read->memory().end(), screen.memory().begin()));
+    EXPECT_EQ(read->text(25, 1, 10), "\xB3-WAIT-  \xB3");
+    EXPECT_EQ(read->cell(25, 2).attr, attributeOf(31, 1));
+    EXPECT_EQ(read->cursorRow(), 12);
+    EXPECT_EQ(read->cursorCol(), 40);
+    EXPECT_FALSE(read->cursorVisible());
+    EXPECT_EQ(read->foreground(), 23);
+    EXPECT_EQ(read->background(), 1);
+}
+
+TEST_F(CommonBlockFileTest, AMissingSnapshotIsNothingAndADamagedOneIsRefused) {
+    EXPECT_FALSE(readScreenSnapshot(file("none.screen")));
+
+    writeScreenSnapshot(file("good.screen"), Screen());
+    const std::string good = readBytes(file("good.screen"));
+    for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", std::string("ZPCOMMON") + good.substr(8),
+                                   std::string()}) {
+        writeBytes(file("bad.screen"), bad);
+        EXPECT_THROW(readScreenSnapshot(file("bad.screen")), std::runtime_error) << bad.size();
+    }
+}
+
+}  // namespace
+}  // namespace zp
