@@ -4,31 +4,17 @@
 
 namespace zp::systemOptions {
 
-const Layout& printerCodeRecordLayout() {
-    using namespace printerCodeField;
-    static const Layout layout{"ZPD111", kPrinterCodeRecordLength,
-                               {compressedOn, compressedOff, reserved1, secondGroup, reserved2}};
-    return layout;
-}
-
-const Layout& modemSetupRecordLayout() {
-    using namespace modemSetupField;
-    static const Layout layout{"ZPDCOMM.CMD", kModemSetupRecordLength,
-                               {modemPort, modemSpeed, communicationsPassword, waitTime, reserved}};
-    return layout;
-}
-
 bool isSecretField(const Field& field) {
-    return field.name == modemSetupField::communicationsPassword.name;
+    return field.name == modemSetupRecord::communicationsPassword.name;
 }
 
 std::vector<ShownField> modemSetupForDisplay(std::span<const std::uint8_t> record) {
-    std::vector<std::uint8_t> bytes(kModemSetupRecordLength, 0);
-    std::copy_n(record.begin(), std::min<std::size_t>(record.size(), bytes.size()), bytes.begin());
+    std::vector<std::uint8_t> bytes(modemSetupRecord::recordLength, 0);
+    std::copy_n(record.begin(), std::min(record.size(), bytes.size()), bytes.begin());
     const ConstRecordView view(bytes);
 
     std::vector<ShownField> shown;
-    for (const Field& field : modemSetupRecordLayout().fields) {
+    for (const Field& field : modemSetupRecord::layout.fields) {
         if (isSecretField(field)) {
             shown.push_back({field.name, kPasswordMask});
         } else if (field.encoding == Encoding::raw) {

@@ -1,0 +1,199 @@
+// The System Options screen: printer codes on rows 3-4, the system setup
+// block on rows 14-17 and the menu of the screen's three editors.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/errhand.h"
+#include "library/inkey.h"
+#include "library/select.h"
+#include "library/text.h"
+#include "store_files/layouts.h"
+#include "system_options/layouts.h"
+#include "system_options/program_state.h"
+
+namespace zp::systemOptions {
+namespace {
+
+const std::vector<std::string> kMenuItems{
+    "    System setup   ",
+    "    Printer setup  ",
+    "     Modem setup   ",
+    "  Exit to main menu",
+};
+enum MenuItem { systemSetupItem = 1, printerSetupItem, modemSetupItem, exitItem };
+
+constexpr int kCodeRow = 4;
+// The digits of code byte i (1-6) start here; the ON box holds bytes 1-3,
+// the OFF box bytes 4-6.
+constexpr int codeColumn(int i) { return 19 + 5 * i; }
+
+// The six edited code bytes: compressed print on, then off.
+using CodeBytes = std::array<std::uint8_t, 6>;
+
+CodeBytes editedCodes(const Bytes& record) {
+    ConstRecordView view(record);
+    CodeBytes codes{};
+    auto on = view.raw(printerCodeRecord::compressedOn);
+    auto off = view.raw(printerCodeRecord::compressedOff);
+    for (int i = 0; i < 3; ++i) {
+        codes[i] = on[i];
+        codes[i + 3] = off[i];
+    }
+    return codes;
+}
+
+void storeCodes(Bytes& record, const CodeBytes& codes) {
+    RecordView view(record);
+    auto on = view.raw(printerCodeRecord::compressedOn);
+    auto off = view.raw(printerCodeRecord::compressedOff);
+    for (int i = 0; i < 3; ++i) {
+        on[i] = codes[i];
+        off[i] = codes[i + 3];
+    }
+}
+
+// printerCodes of the common block: bytes 1-6 and then bytes 41-46.
+std::string printerCodesText(const Bytes& record) {
+    ConstRecordView view(record);
+    std::string text;
+    for (auto part : {view.raw(printerCodeRecord::compressedOn), view.raw(printerCodeRecord::compressedOff),
+                      view.raw(printerCodeRecord::secondGroup)})
+        text.append(part.begin(), part.end());
+    return text;
+}
+
+std::string boxHeading() {
+    const std::string corner1(1, '\xDA'), corner2(1, '\xBF'), line(1, '\xC4');
+    auto run = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += line;
+        return s;
+    };
+    return std::string(10, ' ') + corner1 + run(4) + "ON" + run(6) + corner2 + " " + corner1 + run(4) + "OFF" +
+           run(5) + corner2;
+}
+
+void drawPrinterCodes(ProgramContext& ctx, const Bytes& record) {
+    ctx.highlightColors();
+    ctx.screen.printAt(3, 1, "Printer Setup");
+    ctx.normalColors();
+    ctx.screen.print(boxHeading());
+    ctx.screen.printAt(kCodeRow, 8, "Compressed     ");
+    for (std::uint8_t code : editedCodes(record)) ctx.screen.print(formatUsing(" ### ", code));
+}
+
+void drawScreen(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    ctx.normalColors();
+    ctx.screen.clear();
+    ctx.highlightColors();
+    ctx.screen.printAt(1, 1, centreTitle("System Options"));
+    ctx.screen.printAt(24, 1, centreTitle("Press [F1] to exit when update is complete"));
+    drawPrinterCodes(ctx, state.printerCodeRecord);
+    ctx.highlightColors();
+    ctx.screen.printAt(14, 1, "System Setup");
+    ctx.normalColors();
+    showSystemSetup(state);
+}
+
+// Opens ZPD111 and ZPD010 and reads their first records. A ZPD010 that
+// holds no whole record yet gets its record 1, blank.
+void openFiles(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    {
+        AtLocation here(ctx, at::openPrinterCodes);
+        state.printerCodeFile.emplace(ctx.localFile("ZPD111"), printerCodeRecord::recordLength);
+        state.printerCodeRecord = state.printerCodeFile->read(1);
+    }
+    AtLocation here(ctx, at::openStoreControl);
+    state.storeControlFile.emplace(ctx.dataFile("ZPD010"), systemRecord::recordLength);
+    if (state.storeControlFile->recordCount() < 1) {
+        AtLocation writing(ctx, at::writeBlankSystemRecord);
+        Bytes blank(systemRecord::recordLength, 0);
+        std::fill_n(blank.begin(), 255, std::uint8_t{' '});
+        state.storeControlFile->write(1, blank);
+        state.systemRecord = blank;
+    } else {
+        state.systemRecord = state.storeControlFile->read(1);
+    }
+}
+
+// The byte a typed code stands for, rounded to a whole number; a text that
+// is not a number counts as 0. None when the value does not fit in a byte.
+std::optional<std::uint8_t> codeValue(const std::string& typed) {
+    const double value = numericValue(typed);
+    if (!(value > -0.5 && value < 255.5)) return std::nullopt;
+    return static_cast<std::uint8_t>(nearest(value));
+}
+
+void showCode(ProgramContext& ctx, int i, std::uint8_t value) {
+    ctx.normalColors();
+    ctx.screen.printAt(kCodeRow, codeColumn(i), formatUsing("### ", value));
+}
+
+}  // namespace
+
+void editPrinterCodes(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    CodeBytes codes = editedCodes(state.printerCodeRecord);
+    int i = 1;
+    for (;;) {
+        if (i == 0) return;  // back from the first byte: the changes are dropped
+        const FieldResult result =
+            inkey(ctx, {.prompt = "", .fieldLength = 3, .fieldPosition = fieldPositionOf(kCodeRow, codeColumn(i))});
+        const bool exitKey = result.isExit(ctx);
+        if (!result.backFlag && !exitKey && !result.entry.empty()) {
+            const auto value = codeValue(result.entry);
+            if (!value) {
+                errbeep(ctx, result.entry, "Printer codes are 0 to 255");
+                showCode(ctx, i, codes[i - 1]);
+                continue;
+            }
+            codes[i - 1] = *value;
+        }
+        showCode(ctx, i, codes[i - 1]);
+        if (result.backFlag) {
+            --i;
+            continue;
+        }
+        if (exitKey || ++i > 6) break;
+    }
+
+    AtLocation here(ctx, at::savePrinterCodes);
+    Bytes record = state.printerCodeRecord;
+    storeCodes(record, codes);
+    state.printerCodeFile->write(1, record);
+    state.printerCodeRecord = record;
+    ctx.block.setText(slot::printerCodes, printerCodesText(record));
+}
+
+void systemOptionsScreen(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    ctx.normalColors();
+    ctx.screen.clear();
+    openFiles(state);
+    drawScreen(state);
+    for (;;) {
+        switch (select(ctx, kMenuItems, 5)) {
+            case systemSetupItem:
+                editSystemSetup(state);
+                break;
+            case printerSetupItem:
+                editPrinterCodes(state);
+                break;
+            case modemSetupItem:
+                modemSetup(state);
+                drawScreen(state);
+                break;
+            default:
+                state.printerCodeFile.reset();
+                return;
+        }
+    }
+}
+
+}  // namespace zp::systemOptions

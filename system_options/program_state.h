@@ -1,0 +1,56 @@
+#pragma once
+// What one run of the system options program holds: the files the System
+// Options screen keeps open and their record buffers, which the printer code
+// editor, the system setup block and the modem setup change and write back.
+// Internal to the program.
+
+#include <optional>
+
+#include "library/context.h"
+#include "library/startup.h"
+#include "platform/files.h"
+
+namespace zp::systemOptions {
+
+// Location numbers of the steps that can fail, for the error log.
+namespace at {
+inline constexpr int openPrinterCodes = 5100;
+inline constexpr int openStoreControl = 5110;
+inline constexpr int writeBlankSystemRecord = 5120;
+inline constexpr int savePrinterCodes = 5200;
+inline constexpr int saveSystemSetup = 5300;
+inline constexpr int openModemSetup = 5400;
+inline constexpr int readSystemRecord = 5410;
+inline constexpr int saveModemSetup = 5420;
+inline constexpr int openDriveSpecs = 5800;
+inline constexpr int saveDriveSpecs = 5810;
+}  // namespace at
+
+struct ProgramState {
+    explicit ProgramState(ProgramContext& context) : ctx(context) {}
+
+    ProgramContext& ctx;
+    std::optional<RecordFile> printerCodeFile;   // ZPD111, 256-byte records
+    Bytes printerCodeRecord;                     // its record 1
+    std::optional<RecordFile> storeControlFile;  // ZPD010 read as 256-byte records
+    Bytes systemRecord;                          // its record 1, the SystemRecord
+
+    void closeAll() {
+        printerCodeFile.reset();
+        storeControlFile.reset();
+    }
+};
+
+// The System Options screen: runs until "Exit to main menu" or the exit key.
+void systemOptionsScreen(ProgramState& state);
+// The printer code editor on the screen's row 4; saves to ZPD111 or drops the changes.
+void editPrinterCodes(ProgramState& state);
+// The system setup block, rows 15-17.
+void showSystemSetup(ProgramState& state);
+void editSystemSetup(ProgramState& state);
+// The modem setup screen; always writes ZPDCOMM.CMD and the SystemRecord.
+void modemSetup(ProgramState& state);
+// The disk drive specifications; ends the program.
+HandOver driveSpecifications(ProgramState& state);
+
+}  // namespace zp::systemOptions

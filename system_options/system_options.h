@@ -1,0 +1,18 @@
+#pragma once
+// ZP0005, the system options program: started by the main menu with a
+// function code, it performs that one function (the System Options screen
+// with printer codes, system setup and modem setup, or the disk drive
+// specifications) and hands back to the main menu, or, after a change of
+// the drive specifications, starts the suite afresh.
+
+#include "library/context.h"
+#include "library/startup.h"
+
+namespace zp::systemOptions {
+
+inline const ProgramIdentity kIdentity{"ZP0005", "5.1:002"};
+
+// The program after its start-up sequence: dispatch on functionCode.
+HandOver run(ProgramContext& ctx);
+
+}  // namespace zp::systemOptions
