@@ -4,6 +4,7 @@
 // its window stack and the location number of the step it is at. One object
 // per program, handed to every shared routine.
 
+#include <exception>
 #include <string>
 
 #include "library/commons.h"
@@ -57,16 +58,24 @@ struct ProgramContext {
 };
 
 // Sets ctx.location for the scope of one step and puts the previous one back.
+// A step left by a failure keeps its location, so that the error handler,
+// which catches the failure outside the step, logs where it happened.
 class AtLocation {
 public:
-    AtLocation(ProgramContext& ctx, int location) : ctx_(ctx), previous_(ctx.location) { ctx.location = location; }
-    ~AtLocation() { ctx_.location = previous_; }
+    AtLocation(ProgramContext& ctx, int location)
+        : ctx_(ctx), previous_(ctx.location), failuresBefore_(std::uncaught_exceptions()) {
+        ctx.location = location;
+    }
+    ~AtLocation() {
+        if (std::uncaught_exceptions() == failuresBefore_) ctx_.location = previous_;
+    }
     AtLocation(const AtLocation&) = delete;
     AtLocation& operator=(const AtLocation&) = delete;
 
 private:
     ProgramContext& ctx_;
     int previous_;
+    int failuresBefore_;
 };
 
 }  // namespace zp
