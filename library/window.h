@@ -95,8 +95,8 @@ const WindowLevel* topWindow(const ProgramContext& ctx);
 // 7 highlight line, 8 normal line. Other numbers do nothing.
 struct WindowArguments {
     int top = 0, left = 0, bottom = 0, right = 0;  // open: the inside rectangle
-    std::vector<std::string> listItems;           // list
-    std::string scrollText;                       // scroll up, scroll down
+    std::vector<std::string> listItems{};         // list
+    std::string scrollText{};                     // scroll up, scroll down
     int windowLine = 1;                           // highlight, normal
 };
 void window(ProgramContext& ctx, int windowOp, const WindowArguments& arguments = {});
