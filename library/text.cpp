@@ -357,6 +357,13 @@ std::string decimalForm(float value) { return decimalFormOf(static_cast<double>(
 
 std::string decimalForm(double value) { return decimalFormOf(value, 16, 'D'); }
 
+std::string decimalForm(long value) {
+    const std::string digits = std::to_string(value);
+    return value < 0 ? digits : " " + digits;
+}
+
+std::string decimalForm(int value) { return decimalForm(static_cast<long>(value)); }
+
 PrintTemplate::PrintTemplate(std::string_view pattern) : pattern_(pattern) { copyLiterals(); }
 
 void PrintTemplate::copyLiterals() {

@@ -11,12 +11,21 @@ namespace zp {
 // Used wherever the suite halves a length to centre something.
 long nearest(double value);
 
+// The text without its trailing blanks.
 std::string trimRight(std::string_view text);
-std::string centreTitle(std::string_view text);           // nearest(39 - L/2) blanks, text, nearest(40 - L/2)
-std::string centreTitleShort(std::string_view text);      // the polling program's: trailing run nearest(39 - L/2)
+// A title line: nearest(39 - L/2) blanks, the text, nearest(40 - L/2) blanks
+// for a text of length L (79 characters for an even L, 80 for an odd one).
+std::string centreTitle(std::string_view text);
+// The polling program's title line: the trailing run is nearest(39 - L/2).
+std::string centreTitleShort(std::string_view text);
+// A decimal form without its leading blank; a leading minus stays.
 std::string stripSignBlank(std::string_view text);
+// The last `width` characters of the decimal form of the single value + 100000:
+// a whole value 0-99999 with leading zeros (7 and 3 give "007").
 std::string zeroPad(double value, int width);
+// The text before its first two blanks in a row; all of it when there are none.
 std::string firstWord(std::string_view text);
+// The text padded with blanks or cut to exactly `width` characters.
 std::string fitText(std::string_view text, int width);
 
 // The calendar counts every year divisible by 4 as a leap year and takes the
@@ -46,6 +55,9 @@ std::string decimalForm(float value);
 // The same for a double: 16 significant digits and "D" for the exponent
 // (" 1D+17").
 std::string decimalForm(double value);
+// A whole number: a blank or minus, then its digits.
+std::string decimalForm(int value);
+std::string decimalForm(long value);
 
 // Lays out values by a print template:
 // - a run of "#" digit positions with at most one "." among or before them

@@ -274,6 +274,13 @@ TEST(DecimalForm, DoublesShowUpToSixteenDigits) {
     for (const auto& c : cases) EXPECT_EQ(decimalForm(c.value), c.expected) << c.value;
 }
 
+TEST(DecimalForm, WholeNumbersShowAllTheirDigits) {
+    EXPECT_EQ(decimalForm(0), " 0");
+    EXPECT_EQ(decimalForm(-32768), "-32768");
+    EXPECT_EQ(decimalForm(726343L), " 726343");
+    EXPECT_EQ(decimalForm(12345678L), " 12345678");
+}
+
 TEST(DecimalForm, NotAFiniteNumberIsAnOverflow) {
     EXPECT_EQ(errorNumberOfCall([] { decimalForm(std::numeric_limits<float>::infinity()); }), errnum::overflow);
     EXPECT_EQ(errorNumberOfCall([] { decimalForm(std::numeric_limits<double>::quiet_NaN()); }), errnum::overflow);
