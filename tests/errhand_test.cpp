@@ -111,10 +111,14 @@ TEST_F(FatalErrorTest, OneLineIsAppendedToTheLogInTheCurrentDirectory) {
     };
     keyboard.then(keys::Esc).then(keys::F1).then("y").then(keys::Enter);
 
+    // As a program meets it: the step fails inside its location and the
+    // handler catches the failure outside.
     HandOver handOver;
-    {
+    try {
         AtLocation at(ctx, 10020);
-        handOver = errhand(ctx, RuntimeError(errnum::fileNotFound, "ZPD010 missing"));
+        throw RuntimeError(errnum::fileNotFound, "ZPD010 missing");
+    } catch (const RuntimeError& error) {
+        handOver = errhand(ctx, error);
     }
 
     EXPECT_EQ(fileContents(log()), "PROG ZP0150    ERROR   53  LINE  10020  DATE  08-15-1989  TIME  10:30:00\r\n");
