@@ -142,7 +142,12 @@ void editPrinterCodes(ProgramState& state) {
     CodeBytes codes = editedCodes(state.printerCodeRecord);
     int i = 1;
     for (;;) {
-        if (i == 0) return;  // back from the first byte: the changes are dropped
+        if (i == 0) {
+            // Back from the first byte: the changes are dropped, and the
+            // screen shows the codes as they are kept.
+            drawPrinterCodes(ctx, state.printerCodeRecord);
+            return;
+        }
         const FieldResult result =
             inkey(ctx, {.prompt = "", .fieldLength = 3, .fieldPosition = fieldPositionOf(kCodeRow, codeColumn(i))});
         const bool exitKey = result.isExit(ctx);

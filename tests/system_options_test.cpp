@@ -101,14 +101,6 @@ struct SystemOptionsRun : ProgramFixture {
         std::fill_n(bytes.begin(), std::min<std::size_t>(length, bytes.size()), std::uint8_t{0});
         writeBytes(file(name), bytes);
     }
-    void clobberAtExitKey(const std::string& name, int length) {
-        keyboard.beforeKey = [this, name, length, done = false](const Key& key) mutable {
-            if (key == keys::F1 && !done) {
-                clobber(name, length);
-                done = true;
-            }
-        };
-    }
 
     // Looks at the screen when the key `at` (counted from 0) is handed out.
     void watchScreenAt(std::size_t at, std::function<void()> look) {
@@ -252,7 +244,6 @@ class PrinterCodeEditorTest : public SystemOptionsTest {
 protected:
     void SetUp() override { writeBytes(file("ZPD111"), original); }
     const Bytes original = patterned(256, 11);
-    std::vector<int> originalCodes() const { return {original.begin(), original.begin() + 6}; }
 };
 
 TEST_F(PrinterCodeEditorTest, EditsSavesOrDropsTheCodes) {
@@ -318,14 +309,14 @@ TEST_F(PrinterCodeEditorTest, AValueAboveAByteIsRefusedAndTheFieldReadAgain) {
 
 TEST_F(PrinterCodeEditorTest, ARefusedValueCanBeFollowedByAGoodOne) {
     run(9, {kPrinterSetupItem, typed("999"), keys::Esc, typed("-1"), keys::Enter, keys::Esc, typed("42"),
-            keys::F1, kLeaveMenu});
+            keys::Enter, keys::F1, kLeaveMenu});
     Bytes expected = original;
     expected[0] = 42;
     EXPECT_EQ(bytesOf("ZPD111"), expected);
 }
 
 TEST_F(SystemOptionsTest, ANewPrinterCodeFileStartsWithZeroCodes) {
-    run(9, {kPrinterSetupItem, typed("27"), keys::F1, kLeaveMenu});
+    run(9, {kPrinterSetupItem, typed("27"), keys::Enter, keys::F1, kLeaveMenu});
     Bytes expected(256, 0);
     expected[0] = 27;
     EXPECT_EQ(bytesOf("ZPD111"), expected);
@@ -416,7 +407,9 @@ TEST_F(SystemSetupTest, TheExitKeyInAnyFieldWritesWhatWasStoredSoFar) {
         std::vector<Input> inputs{kSystemSetupItem};
         inputs.insert(inputs.end(), c.keys.begin(), c.keys.end());
         inputs.push_back(kLeaveMenu);
-        program.clobberAtExitKey("ZPD010", 256);
+        // The record on disk is spoilt once the setup has begun: what is there
+        // at the end was written by the setup.
+        program.watchScreenAt(1, [&] { program.clobber("ZPD010", 256); });
         program.run(9, inputs);
         Bytes expected = base;
         expected[121] = static_cast<std::uint8_t>(c.dateFormat);
@@ -428,7 +421,7 @@ TEST_F(SystemSetupTest, TheExitKeyInAnyFieldWritesWhatWasStoredSoFar) {
 
 TEST_F(SystemSetupTest, TheExitKeyWritesEvenABlankDateFormat) {
     // The new installation's record is written although no format was chosen.
-    clobberAtExitKey("ZPD010", 256);
+    watchScreenAt(1, [&] { clobber("ZPD010", 256); });
     run(9, {kSystemSetupItem, keys::Backspace, keys::F1, kLeaveMenu});
     Bytes expected(256, ' ');
     expected[255] = 0;
@@ -586,7 +579,8 @@ class DriveSpecsTest : public SystemOptionsTest {
 protected:
     void SetUp() override {
         stored = Bytes(128, 0);
-        const std::string paths = "C:\\ZP\\DATA\\         D:\\ACCT\\           C:\\ZP\\               E:\\CALC\\           ";
+        std::string paths;
+        for (const char* path : {"C:\\ZP\\DATA\\", "D:\\ACCT\\", "C:\\ZP\\", "E:\\CALC\\"}) paths += fitText(path, 20);
         std::copy(paths.begin(), paths.end(), stored.begin());
         for (int i = 80; i < 128; ++i) stored[i] = static_cast<std::uint8_t>(200 + i % 50);
         writeBytes(file("ZPD000"), stored);
@@ -603,10 +597,10 @@ TEST_F(DriveSpecsTest, TheWindowShowsTheFourPaths) {
     EXPECT_EQ(textAt(6, 9, 1), "\xC9");
     EXPECT_EQ(textAt(13, 77, 1), "\xBC");
     EXPECT_EQ(textAt(7, 30, 29), "SET DISK DRIVE SPECIFICATIONS");
-    EXPECT_EQ(textAt(8, 12, 62), "Drive Spec. for ZP data files           : C:\\ZP\\DATA\\         ");
-    EXPECT_EQ(textAt(9, 12, 62), "Drive Spec. for accounting data files   : D:\\ACCT\\           ");
-    EXPECT_EQ(textAt(10, 12, 62), "Drive Spec. for ZPS programs            : C:\\ZP\\               ");
-    EXPECT_EQ(textAt(11, 12, 62), "Drive Spec for spreadsheet files        : E:\\CALC\\           ");
+    EXPECT_EQ(textAt(8, 12, 62), "Drive Spec. for ZP data files           : " + fitText("C:\\ZP\\DATA\\", 20));
+    EXPECT_EQ(textAt(9, 12, 62), "Drive Spec. for accounting data files   : " + fitText("D:\\ACCT\\", 20));
+    EXPECT_EQ(textAt(10, 12, 62), "Drive Spec. for ZPS programs            : " + fitText("C:\\ZP\\", 20));
+    EXPECT_EQ(textAt(11, 12, 62), "Drive Spec for spreadsheet files        : " + fitText("E:\\CALC\\", 20));
 }
 
 TEST_F(DriveSpecsTest, NothingTypedWritesTheRecordUnchangedAndReturnsToTheMainMenu) {
@@ -711,9 +705,8 @@ TEST_F(SystemOptionsTest, AFileThatCannotBeOpenedReachesTheErrorHandlerWithItsLo
         run(9);
         FAIL() << "no error";
     } catch (const RuntimeError& error) {
-        const int location = error.location != 0 ? error.location : ctx.location;
-        EXPECT_GE(location, 5000);
-        EXPECT_LT(location, 6000);
+        // Opening ZPD010 is the step that failed.
+        EXPECT_EQ(error.location != 0 ? error.location : ctx.location, 5110);
     }
 }
 
