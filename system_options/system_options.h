@@ -10,8 +10,6 @@
 
 namespace zp::systemOptions {
 
-inline const ProgramIdentity kIdentity{"ZP0005", "5.1:002"};
-
 // The program after its start-up sequence: dispatch on functionCode.
 HandOver run(ProgramContext& ctx);
 
