@@ -35,8 +35,19 @@ void writeRecord(const std::filesystem::path& path, int recordLength, long recor
     file.close();
 }
 
+// A store key's number. Blanks inside it are passed over, as the suite's
+// number reading always did, so "0 1" (a blank for the number's leading
+// zero) names store 1 like "001".
+double keyValue(std::string_view key) {
+    std::string digits;
+    for (char c : key) {
+        if (c != ' ') digits += c;
+    }
+    return numericValue(digits);
+}
+
 double storeKeyValue(std::span<const std::uint8_t> record) {
-    return numericValue(ConstRecordView(record).text(storeControlRecord::storeKey));
+    return keyValue(ConstRecordView(record).text(storeControlRecord::storeKey));
 }
 
 // How many two-character pairs of storeAccessList are walked: half the
@@ -137,7 +148,7 @@ StoreControlFile StoreControlFile::open(const ProgramContext& ctx) {
 }
 
 FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::string_view storeName) {
-    const double wanted = numericValue(storeKey);
+    const double wanted = keyValue(storeKey);
     const double count = file_.recordCount();
     // A partial last record is searched like a whole one (it reads padded
     // with zero bytes)...
