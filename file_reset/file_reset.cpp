@@ -1,0 +1,283 @@
+#include "file_reset/file_reset.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "file_reset/layouts.h"
+#include "library/select.h"
+#include "library/text.h"
+#include "platform/errors.h"
+#include "store_files/store_files.h"
+
+namespace zp::fileReset {
+
+namespace {
+
+// Location numbers of the steps, for the error log.
+namespace at {
+inline constexpr int ringOutConfirm = 15100;
+inline constexpr int ringOutOpen = 15110;
+inline constexpr int ringOutWrite = 15120;
+inline constexpr int readPeriod = 15130;
+inline constexpr int readCalendar = 15131;
+inline constexpr int writeStamps = 15132;
+inline constexpr int projectionConfirm = 15200;
+inline constexpr int projectionOpen = 15210;
+inline constexpr int projectionWrite = 15220;
+}  // namespace at
+
+constexpr long kRingOutRecords = 62;
+constexpr long kProjectionRecords = 7;
+constexpr long kPreviousPeriodOffset = 31;
+
+// Runs one step at its location, for the error log.
+template <typename Step>
+auto atStep(ProgramContext& ctx, int location, Step&& step) {
+    AtLocation here(ctx, location);
+    return step();
+}
+
+const std::string kProcessComplete = "Process complete.  Returning to main menu...                ";
+
+// The explanation screen: a title bar on row 1 and three lines below it.
+void showExplanation(ProgramContext& ctx, const std::string& title, const std::string (&lines)[3]) {
+    ctx.normalColors();
+    ctx.screen.clear();
+    ctx.highlightColors();
+    ctx.screen.printAt(1, 1, centreTitle(title + ctx.block.text(slot::storeNumber)));
+    ctx.normalColors();
+    for (int i = 0; i < 3; ++i) ctx.screen.printAt(2 + i, 1, lines[i]);
+}
+
+// The confirmation menu: true to go on with the reset, false to leave.
+// The blank first item only beeps.
+bool confirmed(ProgramContext& ctx, const std::vector<std::string>& items) {
+    for (;;) {
+        const int choice = selectAt(ctx, items, MenuPlacement{8, 29});
+        if (choice == 2) return true;
+        if (choice != 1) return false;
+        ctx.speaker.beep();
+    }
+}
+
+// A whole number read from calendar text, when it lies in [low, high].
+std::optional<long> wholeIn(std::string_view text, long low, long high) {
+    const double value = numericValue(text);
+    if (value != std::floor(value) || value < low || value > high) return std::nullopt;
+    return static_cast<long>(value);
+}
+
+struct Date {
+    long year;
+    long month;
+    long day;
+};
+
+std::optional<Date> periodStart(const Bytes& calendar, int period) {
+    namespace pc = periodCalendar;
+    const ConstRecordView view(calendar);
+    const auto month = wholeIn(view.text(pc::month.nth(period, pc::stride)), 1, 12);
+    const auto day = wholeIn(view.text(pc::day.nth(period, pc::stride)), 1, 31);
+    const auto year = wholeIn(view.text(pc::year.nth(period, pc::stride)), 0, 99);
+    if (!month || !day || !year) return std::nullopt;
+    return Date{fullYear(*year), *month, *day};
+}
+
+long dayNumberOf(const Date& date) { return dayNumber(date.year, date.month, date.day); }
+
+std::string stampOf(long year, long month, long day) {
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02ld%02ld%02ld", month, day, year % 100);
+    return stamp;
+}
+
+}  // namespace
+
+long fullYear(long twoDigitYear) { return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear; }
+
+StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calendar, std::string_view today) {
+    StampPlan plan;
+    if (periodNumber != std::floor(periodNumber) || periodNumber < 1 || periodNumber > 13) {
+        plan.problem = "Current period in ZPD010 is not 1 to 13";
+        return plan;
+    }
+    if (!calendar || calendar->size() < static_cast<std::size_t>(periodCalendar::recordLength)) {
+        plan.problem = "No period calendar in ZPD006";
+        return plan;
+    }
+    const int period = static_cast<int>(periodNumber);
+    for (int needed : {period, 1, 3}) {
+        if (!periodStart(*calendar, needed)) {
+            plan.problem = "ZPD006 has no valid start for period " + std::to_string(needed);
+            return plan;
+        }
+    }
+    const Date start = *periodStart(*calendar, period);
+    const long periodDay = dayNumberOf(start);
+
+    // Periods 1 and 3 eight weeks apart: four-week periods; otherwise the
+    // periods follow the calendar months.
+    const long firstToThird = dayNumberOf(*periodStart(*calendar, 3)) - dayNumberOf(*periodStart(*calendar, 1));
+    long previousStart = 0;
+    if (firstToThird * 0.5 == 28) {
+        previousStart = periodDay - 28;
+    } else {
+        // The same day of the month before, even where that month is shorter
+        // (the 31st of a 30-day month is the 1st of the next).
+        const Date before = start.month == 1 ? Date{start.year - 1, 12, start.day}
+                                             : Date{start.year, start.month - 1, start.day};
+        previousStart = dayNumberOf(before);
+    }
+
+    // The last day of today's month.
+    const auto month = wholeIn(today.substr(0, 2), 1, 12);
+    const double year = today.size() >= 4 ? numericValue(today.substr(today.size() - 4)) : 0;
+    if (!month || year < 1) {
+        plan.problem = "Today's date is not MM-DD-YYYY";
+        return plan;
+    }
+    const auto thisYear = static_cast<long>(year);
+    const long lastDay = (*month == 12 ? dayNumber(thisYear + 1, 1, 1) : dayNumber(thisYear, *month + 1, 1)) - 1;
+
+    const long days = lastDay - previousStart + 1;
+    if (days < 1) return plan;
+    if (days > kRingOutRecords) {
+        plan.problem = "More than 62 days to stamp";
+        return plan;
+    }
+    long offset = 0;
+    for (long j = lastDay, n = 0; n < days; ++n, --j) {
+        const long y = yearOfDay(j);
+        const long doy = dayOfYear(j);
+        const long m = monthOfDay(doy, y);
+        const long d = dayOfMonth(y, m, doy);
+        plan.stamps.push_back({d + offset, stampOf(y, m, d)});
+        // The days before the period's start belong to the previous period.
+        if (j == periodDay) offset = kPreviousPeriodOffset;
+    }
+    return plan;
+}
+
+std::string stampRingOutDays(ProgramContext& ctx, RecordFile& ringOut) {
+    const double period = atStep(ctx, at::readPeriod, [&] { return storeFiles::currentPeriodNumber(ctx); });
+    const auto calendar =
+        atStep(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(storeFiles::periodCalendarPath(ctx)); });
+    const StampPlan plan = planDayStamps(period, calendar, ctx.clock.date());
+    if (!plan.problem.empty()) return plan.problem;
+    atStep(ctx, at::writeStamps, [&] {
+        for (const DayStamp& day : plan.stamps) {
+            Bytes record = ringOut.read(day.recordNumber);
+            RecordView(record).setText(ringOutRecord::dayStamp, day.stamp);
+            ringOut.write(day.recordNumber, record);
+        }
+    });
+    return {};
+}
+
+HandOver resetRingOut(ProgramContext& ctx) {
+    const std::string explanation[3] = {
+        "This function will reset all Ringout financial data to zero for the ",
+        "current and previous periods.  Once this function has been executed, any",
+        "data located in these files cannot be recovered...",
+    };
+    showExplanation(ctx, "Reset Ringout file financial data files for store ", explanation);
+    const bool go = atStep(ctx, at::ringOutConfirm, [&] {
+        return confirmed(ctx, {"  ", "Reset RingOut file", "Exit to main menu    "});
+    });
+    if (!go) return exitToMainMenu(ctx);
+
+    ctx.blinkingColors();
+    ctx.screen.printAt(23, 1, "Resetting Ringout files.  Please stand by...");
+
+    auto [ringOut, ringOut2] = atStep(ctx, at::ringOutOpen, [&] {
+        return std::pair{RecordFile(ctx.storeFile("ZPDRING."), ringOutRecord::recordLength),
+                         RecordFile(ctx.storeFile("ZPDRING2."), ringOut2Record::recordLength)};
+    });
+
+    Bytes clearedDay(ringOutRecord::recordLength, 0);
+    {
+        RecordView view(clearedDay);
+        for (int i = 1; i <= ringOutRecord::totalCount; ++i) {
+            view.setNumber(ringOutRecord::total.nth(i, ringOutRecord::totalStride), 0);
+        }
+        view.setText(ringOutRecord::filler, "");
+        view.setText(ringOutRecord::dayStamp, "");  // blank until a day is stamped in
+    }
+    Bytes clearedDay2(ringOut2Record::recordLength, 0);
+    {
+        RecordView view(clearedDay2);
+        for (int i = 1; i <= ringOut2Record::doubleTotalCount; ++i) {
+            view.setNumber(ringOut2Record::doubleTotal.nth(i, ringOut2Record::doubleTotalStride), 0);
+        }
+        for (int i = 1; i <= ringOut2Record::singleTotalCount; ++i) {
+            view.setNumber(ringOut2Record::singleTotal.nth(i, ringOut2Record::singleTotalStride), 0);
+        }
+    }
+    atStep(ctx, at::ringOutWrite, [&] {
+        for (long r = 1; r <= kRingOutRecords; ++r) {
+            ringOut.write(r, clearedDay);
+            ringOut2.write(r, clearedDay2);
+        }
+    });
+
+    const std::string problem = stampRingOutDays(ctx, ringOut);
+    atStep(ctx, at::ringOutWrite, [&] {
+        ringOut.close();
+        ringOut2.close();
+    });
+    if (!problem.empty()) {
+        // The reset is done; only the days are missing. Say so until a key.
+        ctx.brightColors();
+        ctx.screen.printAt(24, 1, fitText(problem + " - days not stamped. Press any key...", 79));
+        ctx.keyboard.waitKey();
+        ctx.blinkingColors();
+    }
+    ctx.screen.printAt(23, 1, kProcessComplete);
+    return exitToMainMenu(ctx);
+}
+
+HandOver resetProjectionHistory(ProgramContext& ctx) {
+    const std::string explanation[3] = {
+        "This function will reset all projection history values to zero.",
+        "Projection history files should only be reset on a new store or",
+        "when you wish to restart your history files from zero...",
+    };
+    showExplanation(ctx, "Reset Projection history files for store ", explanation);
+    const bool go = atStep(ctx, at::projectionConfirm, [&] {
+        return confirmed(ctx, {"  ", "Reset Projection history", "  Exit to main menu    "});
+    });
+    if (!go) return exitToMainMenu(ctx);
+
+    ctx.blinkingColors();
+    ctx.screen.printAt(23, 1, "Resetting Projection history file.  Please stand by...");
+
+    RecordFile history = atStep(ctx, at::projectionOpen, [&] {
+        return RecordFile(ctx.storeFile("ZPDAYSTK."), projectionHistoryRecord::recordLength);
+    });
+    atStep(ctx, at::projectionWrite, [&] {
+        namespace ph = projectionHistoryRecord;
+        for (long r = 1; r <= kProjectionRecords; ++r) {
+            // The bytes behind the 24 pairs stay as the record held them.
+            Bytes record = history.read(r);
+            RecordView view(record);
+            for (int i = 1; i <= ph::pairCount; ++i) {
+                view.setNumber(ph::value.nth(i, ph::stride), 0);
+                view.setNumber(ph::count.nth(i, ph::stride), 0);
+            }
+            history.write(r, record);
+        }
+        history.close();
+    });
+    ctx.screen.printAt(23, 1, kProcessComplete);
+    return exitToMainMenu(ctx);
+}
+
+HandOver run(ProgramContext& ctx) {
+    switch (takeFunctionCode(ctx)) {
+        case 1: return resetRingOut(ctx);
+        case 2: return resetProjectionHistory(ctx);
+        default: return exitToMainMenu(ctx);
+    }
+}
+
+}  // namespace zp::fileReset
