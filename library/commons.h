@@ -96,6 +96,12 @@ private:
     std::vector<Value> slots_;
 };
 
+// The environment variable that names the file the block travels in, and
+// the one naming the private directory the suite's start-up made for it
+// (removed with the block when the run ends).
+inline constexpr const char* kCommonBlockVariable = "ZP_COMMON";
+inline constexpr const char* kCommonDirectoryVariable = "ZP_COMMON_TEMP";
+
 // The block the suite starts a run with: its usual colours (normal 7 on 1,
 // highlight 15 on 4), F1 as the exit key and F2 as the help key,
 // screenState and functionCode 0, no store yet ("XXX"), every store number

@@ -42,6 +42,13 @@ int takeFunctionCode(ProgramContext& ctx);
 
 using ProgramRun = std::function<HandOver(ProgramContext&)>;
 
+// The part of runProgram between opening the terminal and the hand-over:
+// the start-up sequence and `run`. A RuntimeError goes to errhand, a
+// LeaveProgram gives its hand-over, any other failure reaches errhand as an
+// internal error; should errhand itself fail, a plain message and the main
+// menu. Returns the hand-over to perform.
+HandOver runStarted(ProgramContext& ctx, const ProgramIdentity& identity, const ProgramRun& run);
+
 // Runs a program as `main` does: reads the common block named by ZP_COMMON,
 // prepares the terminal, runs the start-up sequence and `run` with every
 // run-time failure going to the error handler, then performs the hand-over

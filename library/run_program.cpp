@@ -1,0 +1,143 @@
+// runProgram: the process around a program of the suite. Kept apart from
+// the start-up sequence so that programs and tests that only use the
+// sequence do not need the terminal.
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "library/startup.h"
+#include "library/text.h"
+#include "platform/clock.h"
+#include "platform/program_start.h"
+#include "platform/spool_printer.h"
+#include "platform/terminal.h"
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the block and its screen when they lie in the private directory
+// the suite's start-up made for this run, and the directory with them.
+void removePrivateBlock(const fs::path& blockPath) {
+    std::optional<std::string> directory = environmentVariable(kCommonDirectoryVariable);
+    if (!directory || directory->empty()) return;
+    std::error_code error;
+    if (!fs::equivalent(blockPath.parent_path().empty() ? fs::path(".") : blockPath.parent_path(), *directory, error))
+        return;
+    fs::remove(blockPath, error);
+    fs::remove(screenSnapshotPath(blockPath), error);
+    fs::remove(*directory, error);  // only when nothing else is left in it
+    removeEnvironmentVariable(kCommonDirectoryVariable);
+}
+
+struct Surroundings {
+    const ProgramIdentity& identity;
+    const fs::path& blockPath;
+    CommonBlock& block;
+    Screen& screen;
+    Terminal& terminal;
+    Keyboard& keyboard;
+    const PathResolver& paths;
+};
+
+// Says on the screen why the next program cannot start, waits for a key and
+// gives the terminal back; the message also goes to the standard error.
+int cannotStart(const Surroundings& s, const std::string& why) {
+    try {
+        s.screen.color(7, 0);
+        s.screen.printAt(24, 1, fitText(s.identity.name + ": " + why, kScreenCols));
+        s.screen.printAt(25, 1, fitText("Press any key to return to the shell", kScreenCols - 1));
+        s.keyboard.waitKey();
+    } catch (...) {
+    }
+    s.terminal.restore();
+    std::cerr << s.identity.name << ": " << why << "\n";
+    return 3;
+}
+
+int performHandOver(const Surroundings& s, const HandOver& next) {
+    if (next.kind == HandOver::Kind::quit) {
+        s.terminal.restore();
+        removePrivateBlock(s.blockPath);
+        return 0;
+    }
+
+    std::optional<fs::path> program;
+    try {
+        program = findProgram(next.program, s.paths, ownProgramDirectory());
+    } catch (const std::exception& error) {
+        return cannotStart(s, "cannot find the program \"" + next.program + "\": " + error.what());
+    }
+    if (!program) return cannotStart(s, "the program \"" + next.program + "\" was not found");
+
+    if (next.kind == HandOver::Kind::handOver) {
+        try {
+            s.block.writeFile(s.blockPath);
+            writeScreenSnapshot(screenSnapshotPath(s.blockPath), s.screen);
+        } catch (const std::exception& error) {
+            return cannotStart(s, std::string("cannot hand over the common block: ") + error.what());
+        }
+    } else {
+        // The program starts as if from the shell and builds a block of its own.
+        removePrivateBlock(s.blockPath);
+        removeEnvironmentVariable(kCommonBlockVariable);
+    }
+
+    s.terminal.prepareHandOver();
+    std::string failure = replaceProcess(*program, next.program);
+    s.terminal.restore();
+    std::cerr << s.identity.name << ": " << failure << "\n";
+    return 3;
+}
+
+}  // namespace
+
+int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
+    std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);
+    if (!blockName || blockName->empty()) {
+        std::cerr << identity.name << ": " << kCommonBlockVariable
+                  << " does not name the common block file; start the suite with zp0copyr\n";
+        return 2;
+    }
+    const fs::path blockPath = *blockName;
+
+    CommonBlock block;
+    try {
+        block = CommonBlock::readFile(blockPath);
+    } catch (const std::exception& error) {
+        std::cerr << identity.name << ": " << error.what() << "\n";
+        return 2;
+    }
+
+    // A damaged snapshot only costs the picture: the program draws its own.
+    std::optional<Screen> shown;
+    try {
+        shown = readScreenSnapshot(screenSnapshotPath(blockPath));
+    } catch (const std::exception&) {
+        shown.reset();
+    }
+    Screen screen = shown ? *shown : Screen();
+
+    std::unique_ptr<Terminal> terminal;
+    try {
+        terminal = Terminal::open(screen, shown ? &*shown : nullptr);
+    } catch (const std::exception& error) {
+        std::cerr << identity.name << ": " << error.what() << "\n";
+        return 2;
+    }
+
+    SystemClock clock;
+    SpoolPrinter printer;
+    PathResolver paths;
+    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, printer, paths, identity.name};
+    HandOver next = runStarted(ctx, identity, run);
+    printer.finishQuietly();
+
+    Surroundings surroundings{identity, blockPath, block, screen, *terminal, terminal->keyboard(), paths};
+    return performHandOver(surroundings, next);
+}
+
+}  // namespace zp

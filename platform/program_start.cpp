@@ -1,0 +1,92 @@
+#include "platform/program_start.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+void setEnvironmentVariable(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void removeEnvironmentVariable(const std::string& name) { ::unsetenv(name.c_str()); }
+
+fs::path ownProgramDirectory() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path();
+}
+
+namespace {
+
+char lowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool isExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> executableIn(const fs::path& directory, const std::string& name) {
+    fs::path exact = directory / name;
+    if (isExecutableFile(exact)) return exact;
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (equalIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(matches.begin(), matches.end());
+    for (const std::string& match : matches)
+        if (isExecutableFile(directory / match)) return directory / match;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> findProgram(std::string_view programName, const PathResolver& paths,
+                                    const fs::path& ownDirectory) {
+    std::size_t cut = programName.find_last_of("\\/");
+    if (cut == std::string_view::npos && programName.size() >= 2 && programName[1] == ':') cut = 1;
+    std::string name(cut == std::string_view::npos ? programName : programName.substr(cut + 1));
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
+
+    if (cut == std::string_view::npos) {
+        if (auto found = executableIn(".", name)) return found;
+        if (!ownDirectory.empty()) return executableIn(ownDirectory, name);
+        return std::nullopt;
+    }
+    std::string directoryPart(programName.substr(0, cut + 1));
+    return executableIn(paths.resolve(directoryPart), name);
+}
+
+std::string replaceProcess(const fs::path& program, const std::string& argv0) {
+    std::vector<char*> argv{const_cast<char*>(argv0.c_str()), nullptr};
+    ::execv(program.c_str(), argv.data());
+    return "cannot start " + program.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace zp

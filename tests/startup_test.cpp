@@ -1,0 +1,332 @@
+#include "library/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "library/errhand.h"
+#include "platform/program_start.h"
+#include "platform/spool_printer.h"
+#include "polling/polling.h"
+#include "program_fixture.h"
+#include "store_control/store_control.h"
+
+namespace zp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CurrentDirectory;
+using testing::ProgramTest;
+using testing::TemporaryDirectory;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeExecutable(const fs::path& path) {
+    std::ofstream(path) << "#!/bin/sh\n";
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+HandOver mainMenuOf(const CommonBlock& block) {
+    return HandOver{HandOver::Kind::handOver, block.text(slot::programPath) + "ZP0000"};
+}
+
+// ---------------------------------------------------------------------------
+// The start-up sequence, the dispatch and exit
+
+class StartUpTest : public ProgramTest {};
+
+TEST_F(StartUpTest, StoresTheIdentityAndClearsTheScreenUnlessItIsPrepared) {
+    struct Case {
+        float screenState;
+        bool cleared;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{2.5f, true}, Case{-2, true}}) {
+        testing::ProgramFixture f;
+        f.paintPattern();
+        f.block.setNumber(slot::screenState, c.screenState);
+        startUp(f.ctx, {"ZP0150", "4.1:007"});
+        EXPECT_EQ(f.ctx.programName, "ZP0150");
+        EXPECT_EQ(f.block.text(slot::programVersion), "4.1:007");
+        EXPECT_EQ(f.rowText(1).empty(), c.cleared) << c.screenState;
+        EXPECT_EQ(f.rowText(25).empty(), c.cleared) << c.screenState;
+        EXPECT_EQ(f.block.number(slot::screenState), c.screenState) << "the block keeps its screen state";
+    }
+}
+
+TEST_F(StartUpTest, ExitLeavesAFramedBlinkingWaitOnRow25AndHandsOverToTheMainMenu) {
+    paintPattern();
+    block.setText(slot::programPath, "C:\\ZP\\");
+    screen.color(2, 3);
+    HandOver next = exitToMainMenu(ctx);
+
+    EXPECT_EQ(next, (HandOver{HandOver::Kind::handOver, "C:\\ZP\\ZP0000"}));
+    const std::uint8_t bright = attributeOf(7 + 8, 1);
+    const std::uint8_t brightBlinking = attributeOf(7 + 24, 1);
+    EXPECT_EQ(brightBlinking, 0x80 | 0x10 | 0x0F);
+    const std::string expected = "\xB3-WAIT-  \xB3";
+    for (int col = 1; col <= 10; ++col) {
+        Cell cell = screen.cell(25, col);
+        EXPECT_EQ(cell.ch, static_cast<std::uint8_t>(expected[col - 1])) << col;
+        EXPECT_EQ(cell.attr, (col >= 2 && col <= 7) ? brightBlinking : bright) << col;
+    }
+    Cell beyond = screen.cell(25, 11);
+    EXPECT_EQ(beyond.ch, static_cast<std::uint8_t>('A' + (25 * 7 + 11) % 26)) << "the rest of row 25 stays";
+    EXPECT_EQ(screen.text(24), [] {
+        testing::ProgramFixture untouched;
+        untouched.paintPattern();
+        return untouched.screen.text(24);
+    }());
+    EXPECT_EQ(screen.foreground(), 7);
+    EXPECT_EQ(screen.background(), 1);
+}
+
+TEST_F(StartUpTest, TakingTheFunctionCodeRoundsItAndLeaves999) {
+    struct Case {
+        float stored;
+        int taken;
+    };
+    const Case cases[] = {
+        {1, 1},     {2.4f, 2},  {2.5f, 3},   {2.6f, 3},   {0, 0},
+        {999, 999}, {-1.5f, -2}, {9, 9},      {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1e20f, 0}, {-std::numeric_limits<float>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        block.setNumber(slot::functionCode, c.stored);
+        EXPECT_EQ(takeFunctionCode(ctx), c.taken) << c.stored;
+        EXPECT_EQ(block.number(slot::functionCode), 999.0f) << c.stored;
+    }
+}
+
+TEST_F(StartUpTest, StoreControlEnteredWith999GoesStraightBackToTheMainMenu) {
+    block.setNumber(slot::functionCode, 999);
+    block.setText(200, "passed on");
+    HandOver next = storeControl::run(ctx);  // no keys: any wait for one would throw
+
+    EXPECT_EQ(next, mainMenuOf(block));
+    EXPECT_EQ(block.number(slot::functionCode), 999.0f);
+    EXPECT_EQ(screen.text(25, 1, 10), "\xB3-WAIT-  \xB3");
+    EXPECT_EQ(rowText(1), "") << "none of its screens is shown";
+    EXPECT_EQ(block.text(200), "passed on");
+}
+
+TEST_F(StartUpTest, StoreControlTakesOnlyItsOwnFunctions) {
+    struct Case {
+        float requested;
+        float handedOn;
+    };
+    for (const Case c : {Case{1, 999}, Case{2, 999}, Case{3, 999}, Case{0, 0}, Case{4, 4}, Case{7, 7}}) {
+        testing::ProgramFixture f;
+        f.block.setNumber(slot::functionCode, c.requested);
+        EXPECT_EQ(storeControl::run(f.ctx), mainMenuOf(f.block)) << c.requested;
+        EXPECT_EQ(f.block.number(slot::functionCode), c.handedOn) << c.requested;
+    }
+}
+
+TEST_F(StartUpTest, ThePollingProgramDoesNotDispatch) {
+    block.setNumber(slot::functionCode, 999);
+    block.setText(slot::storeNumber, "004");
+    keyboard.then(keys::Enter);
+    EXPECT_EQ(polling::run(ctx), mainMenuOf(block));
+    EXPECT_EQ(block.number(slot::functionCode), 999.0f);
+    EXPECT_EQ(keyboard.remaining(), 0u) << "it waited for the key";
+}
+
+// ---------------------------------------------------------------------------
+// Failures during a run
+
+class RunStartedTest : public ProgramTest {
+protected:
+    RunStartedTest() : inside(directory.path()) {}
+    std::string errorLog() const { return readBytes(directory.path() / "ZPDELOG"); }
+    CurrentDirectory inside;
+};
+
+TEST_F(RunStartedTest, TheStartUpRunsBeforeTheProgram) {
+    block.setNumber(slot::screenState, 2);
+    screen.printAt(3, 1, "kept");
+    HandOver next = runStarted(ctx, {"ZP0055", "4.1:015"}, [](ProgramContext& c) {
+        EXPECT_EQ(c.programName, "ZP0055");
+        EXPECT_EQ(c.block.text(slot::programVersion), "4.1:015");
+        return HandOver{HandOver::Kind::handOver, "zp0pw"};
+    });
+    EXPECT_EQ(next, (HandOver{HandOver::Kind::handOver, "zp0pw"}));
+    EXPECT_EQ(rowText(3), "kept");
+}
+
+TEST_F(RunStartedTest, EveryFailureEndsInTheErrorHandlerAndTheMainMenu) {
+    struct Case {
+        std::string what;
+        std::function<void()> fail;
+        std::string logged;  // the error number as the log writes it
+    };
+    const Case cases[] = {
+        {"run-time error", [] { throw RuntimeError(errnum::fileNotFound, "ZPD050 missing", 12345); }, "53"},
+        {"other exception", [] { throw std::length_error("vector too long"); }, "51"},
+        {"keys ran out", [] { throw KeysExhausted(); }, "51"},
+        {"not an exception", [] { throw 42; }, "51"},
+    };
+    for (const Case& c : cases) {
+        keyboard.then(keys::Enter);
+        HandOver next = runStarted(ctx, {"ZP0150", "4.1:007"}, [&](ProgramContext&) -> HandOver {
+            c.fail();
+            return {};
+        });
+        EXPECT_EQ(next, mainMenuOf(block)) << c.what;
+        EXPECT_EQ(keyboard.remaining(), 0u) << c.what << ": the handler waited for Enter";
+        std::string log = errorLog();
+        EXPECT_NE(log.find("ZP0150"), std::string::npos) << c.what << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        fs::remove(directory.path() / "ZPDELOG");
+    }
+}
+
+TEST_F(RunStartedTest, LeavingFromDeepInsideUsesTheGivenHandOver) {
+    HandOver next = runStarted(ctx, {"ZP0005", "5.1:002"}, [](ProgramContext&) -> HandOver {
+        throw LeaveProgram{HandOver{HandOver::Kind::freshStart, "data\\zp0copyr"}};
+    });
+    EXPECT_EQ(next, (HandOver{HandOver::Kind::freshStart, "data\\zp0copyr"}));
+    EXPECT_FALSE(fs::exists(directory.path() / "ZPDELOG"));
+}
+
+TEST_F(RunStartedTest, WhenTheErrorHandlerFailsAPlainMessageStillLeadsToTheMainMenu) {
+    // No keys at all: the handler's wait for Enter fails, and so does the plain message's.
+    HandOver next = runStarted(ctx, {"ZP0150", "4.1:007"}, [](ProgramContext&) -> HandOver {
+        throw RuntimeError(errnum::diskFull, "disk full writing ZPDRING.001");
+    });
+    EXPECT_EQ(next, mainMenuOf(block));
+    EXPECT_NE(rowText(24).find("Error 61 in ZP0150: disk full writing ZPDRING.001"), std::string::npos)
+        << rowText(24);
+}
+
+// ---------------------------------------------------------------------------
+// Finding the next program
+
+class FindProgramTest : public ::testing::Test {
+protected:
+    FindProgramTest() : inside(installation.path()) {
+        writeExecutable(installation.path() / "zp0000");
+        writeExecutable(installation.path() / "zp0pw");
+        fs::create_directory(installation.path() / "Data");
+        writeExecutable(installation.path() / "Data" / "zp0copyr");
+        std::ofstream(installation.path() / "ZP0005") << "not a program";  // not executable
+        fs::create_directory(installation.path() / "zp0050");                // a directory
+        writeExecutable(own.path() / "zp0sfcn");
+        writeExecutable(own.path() / "zp0ed");
+    }
+
+    std::optional<fs::path> find(const std::string& name) {
+        PathResolver paths([this](const std::string& variable) -> std::optional<std::string> {
+            if (variable == "ZP_DRIVE_C") return installation.path().string();
+            return std::nullopt;
+        });
+        return findProgram(name, paths, own.path());
+    }
+
+    TemporaryDirectory installation;
+    TemporaryDirectory own;
+    CurrentDirectory inside;
+};
+
+TEST_F(FindProgramTest, NamesFindTheirExecutableWithoutRegardToCase) {
+    struct Case {
+        std::string name;
+        std::optional<fs::path> found;
+    };
+    const fs::path root = installation.path();
+    const Case cases[] = {
+        {".\\ZP0000", fs::path("./zp0000")},
+        {"C:\\ZP0000", root / "zp0000"},
+        {"c:zp0000", root / "zp0000"},
+        {"DATA\\ZP0COPYR", fs::path("Data/zp0copyr")},
+        {"C:\\data\\zp0copyr", root / "Data" / "zp0copyr"},
+        {"zp0pw", fs::path("./zp0pw")},               // a bare name: the current directory first
+        {"ZP0SFCN", own.path() / "zp0sfcn"},          // then the program's own directory
+        {".\\zp0sfcn", std::nullopt},                 // a name with a directory is looked for only there
+        {".\\ZP0005", std::nullopt},                  // not executable
+        {"ZP0050", std::nullopt},                     // a directory
+        {".\\", std::nullopt},
+        {"", std::nullopt},
+        {"NOWHERE\\ZP0000", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find(c.name), c.found) << c.name;
+}
+
+TEST_F(FindProgramTest, AnUnmappedDriveIsReported) {
+    try {
+        find("D:\\ZP\\ZP0000");
+        FAIL() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number, errnum::pathNotFound);
+    }
+}
+
+TEST(ProgramStart, TheOwnDirectoryHoldsThisTest) {
+    fs::path own = ownProgramDirectory();
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(fs::exists(own / "startup_test"));
+}
+
+// ---------------------------------------------------------------------------
+// The spooler printer
+
+class SpoolPrinterTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return directory.path() / name; }
+    int errorOfFinish(SpoolPrinter& printer) {
+        try {
+            printer.finish();
+        } catch (const RuntimeError& error) {
+            return error.number;
+        }
+        return 0;
+    }
+    TemporaryDirectory directory;
+};
+
+TEST_F(SpoolPrinterTest, AFinishedJobReachesTheSpoolerWhole) {
+    SpoolPrinter printer({"sh", "-c", "cat >> \"$0\"", file("spooled").string()});
+    printer.send("\x1b\x0f" "LINE ONE\r\n");
+    printer.send(std::string("\0\xff\r\n\f", 5));
+    EXPECT_FALSE(fs::exists(file("spooled"))) << "nothing goes out before the job is finished";
+    printer.finish();
+    EXPECT_EQ(readBytes(file("spooled")), std::string("\x1b\x0fLINE ONE\r\n\0\xff\r\n\f", 17));
+    EXPECT_FALSE(printer.hasPendingJob());
+    printer.finish();  // nothing to send: the spooler is not started
+    printer.send("SECOND\r\n");
+    printer.finish();
+    EXPECT_EQ(readBytes(file("spooled")).substr(17), "SECOND\r\n");
+}
+
+TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> command;
+        int number;
+    };
+    const Case cases[] = {
+        {"refuses", {"sh", "-c", "cat >/dev/null; exit 3"}, errnum::outOfPaper},
+        {"not installed", {"/nonexistent/lp"}, errnum::deviceFault},
+        {"does not read", {"true"}, errnum::deviceFault},
+        {"killed", {"sh", "-c", "kill -9 $$"}, errnum::outOfPaper},
+    };
+    for (const Case& c : cases) {
+        SpoolPrinter printer(c.command);
+        printer.send(std::string(1 << 20, 'x'));  // more than a pipe holds
+        int number = errorOfFinish(printer);
+        EXPECT_EQ(number, c.number) << c.what;
+        EXPECT_TRUE(isPrinterNotReady(number)) << c.what;
+        EXPECT_TRUE(printer.hasPendingJob()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zp
