@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/keyboard.h"
+#include "tools/commands.h"
 #include "program_fixture.h"
 
 namespace zp {
@@ -263,3 +264,102 @@ TEST_F(CommonBlockFileTest, AMissingSnapshotIsNothingAndADamagedOneIsRefused) {
 
 }  // namespace
 }  // namespace zp
+
+// ---------------------------------------------------------------------------
+// zpctl block
+
+namespace zp::tools {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome block(const Args& args) {
+    std::ostringstream out, err;
+    int status = blockCommand(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class BlockCommandTest : public ::testing::Test {
+protected:
+    std::string file() const { return (directory.path() / "common").string(); }
+    testing::TemporaryDirectory directory;
+};
+
+TEST_F(BlockCommandTest, NewWritesTheSuiteDefaultsAndShowListsEveryNamedSlot) {
+    ASSERT_EQ(block({"new", file()}).status, 0);
+    EXPECT_EQ(CommonBlock::readFile(file()), suiteDefaults("data\\", ".\\"));
+
+    Outcome shown = block({"show", file()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const NamedSlot& named : namedSlots())
+        EXPECT_NE(shown.out.find(" " + std::string(named.name) + " "), std::string::npos) << named.name;
+    EXPECT_NE(shown.out.find("   12  exitKey          \"\\x00;\"\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("   32  dataPath         \"data\\\\\"\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("   48  normalFg         7\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("  200  "), std::string::npos) << "empty unnamed slots are left out";
+
+    Outcome again = block({"new", file()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos);
+    EXPECT_EQ(block({"new", file(), "--force", "--data-path", "C:\\ZP\\"}).status, 0);
+    EXPECT_EQ(CommonBlock::readFile(file()).text(slot::dataPath), "C:\\ZP\\");
+}
+
+TEST_F(BlockCommandTest, SetChangesSlotsByNameOrOffsetWithEscapes) {
+    ASSERT_EQ(block({"new", file()}).status, 0);
+    Outcome set = block({"set", file(), "functionCode=2.5", "storeTitle=A\\x01B\\\\C", "@200=text:kept \\x22here\\x22",
+                     "@20=number:-4", "dataPath=C:\\ZP\\DATA\\", "exitKey=\\x00;", "@88=12"});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    CommonBlock changed = CommonBlock::readFile(file());
+    EXPECT_EQ(changed.number(slot::functionCode), 2.5f);
+    EXPECT_EQ(changed.text(slot::storeTitle), "A\x01" "B\\C");
+    EXPECT_EQ(changed.text(200), "kept \"here\"");
+    EXPECT_EQ(changed.number(20), -4.0f);
+    EXPECT_EQ(changed.text(slot::dataPath), "C:\\ZP\\DATA\\");
+    EXPECT_EQ(changed.text(slot::exitKey), keys::F1);
+    EXPECT_EQ(changed.number(88), 12.0f) << "an unnamed slot keeps the type it has";
+
+    Outcome shown = block({"show", file()});
+    EXPECT_NE(shown.out.find("  200  -                \"kept \\\"here\\\"\"\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("   20  -                -4\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\"A\\x01B\\\\C\""), std::string::npos) << shown.out;
+
+    // What show prints sets the same value again.
+    ASSERT_EQ(block({"set", file(), "@200=text:kept \\\"here\\\""}).status, 0);
+    EXPECT_EQ(CommonBlock::readFile(file()).text(200), "kept \"here\"");
+}
+
+TEST_F(BlockCommandTest, ABadAssignmentChangesNothing) {
+    ASSERT_EQ(block({"new", file()}).status, 0);
+    const std::string before = readBytes(file());
+    const std::string bad[] = {"noSuchSlot=1", "functionCode=abc", "functionCode=", "functionCode=1e99",
+                               "@6=x", "@2228=x", "@-4=x", "@x=1", "storeTitle=number:5", "=x", "novalue"};
+    for (const std::string& assignment : bad) {
+        Outcome run = block({"set", file(), "storeNumber=001", assignment});
+        EXPECT_EQ(run.status, 2) << assignment;
+        EXPECT_FALSE(run.err.empty()) << assignment;
+        EXPECT_EQ(readBytes(file()), before) << assignment;
+    }
+    EXPECT_EQ(block({"show", (directory.path() / "none").string()}).status, 1);
+    EXPECT_EQ(block({"frobnicate", file()}).status, 2);
+    EXPECT_EQ(block({}).status, 2);
+}
+
+TEST_F(BlockCommandTest, ScreenShowsTheHandedOverPicture) {
+    ASSERT_EQ(block({"new", file()}).status, 0);
+    EXPECT_EQ(block({"screen", file()}).status, 1) << "no screen yet";
+    Screen screen;
+    screen.printAt(25, 1, "\xB3-WAIT-  \xB3");
+    writeScreenSnapshot(screenSnapshotPath(file()), screen);
+    Outcome shown = block({"screen", file()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\n\u2502-WAIT-  \u2502\n"), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace zp::tools

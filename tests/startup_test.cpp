@@ -11,6 +11,8 @@
 #include "library/errhand.h"
 #include "platform/program_start.h"
 #include "platform/spool_printer.h"
+#include "outside/stand_ins.h"
+#include "outside/suite_start.h"
 #include "polling/polling.h"
 #include "program_fixture.h"
 #include "store_control/store_control.h"
@@ -326,6 +328,138 @@ TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
         EXPECT_TRUE(isPrinterNotReady(number)) << c.what;
         EXPECT_TRUE(printer.hasPendingJob()) << c.what;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The outside stand-ins
+
+// A store directory: eight slots over the suite settings, then the stores.
+void writeStoreDirectory(const fs::path& zpd010, const std::vector<std::string>& slots) {
+    std::string bytes(8 * 33, ' ');
+    for (const std::string& slot : slots) bytes += (slot + std::string(33, ' ')).substr(0, 33);
+    std::ofstream(zpd010, std::ios::binary) << bytes;
+}
+
+class MainMenuTest : public ProgramTest {
+protected:
+    void pressDown(int times) {
+        for (int i = 0; i < times; ++i) keyboard.then(keys::Down);
+    }
+    int itemCount() const { return static_cast<int>(outside::menuFunctions().size()); }
+};
+
+TEST_F(MainMenuTest, ChoosingAFunctionSetsItsCodeAndHandsOverToItsProgram) {
+    struct Case {
+        int downs;
+        std::string program;
+        float functionCode;
+    };
+    const Case cases[] = {
+        {0, "ZP0050", 1}, {4, "ZP0005", 8}, {8, "ZP0055", 1}, {10, "ZP0150", 2}, {-1, "ZP0150", 2},
+    };
+    for (const Case& c : cases) {
+        testing::ProgramFixture f;
+        f.block.setNumber(slot::functionCode, 999);
+        if (c.downs >= 0) {
+            for (int i = 0; i < c.downs; ++i) f.keyboard.then(keys::Down);
+        } else {
+            f.keyboard.then(keys::Up).then(keys::Up);  // the bar wraps round past "Quit to the shell"
+        }
+        f.keyboard.then(keys::Enter);
+        EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::handOver, f.directory.prefix() + c.program}))
+            << c.downs;
+        EXPECT_EQ(f.block.number(slot::functionCode), c.functionCode) << c.downs;
+    }
+}
+
+TEST_F(MainMenuTest, TheExitKeyOrTheLastItemQuitsToTheShell) {
+    keyboard.then(keys::F1);
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+    EXPECT_EQ(rowText(3), "Store: No store selected");
+
+    pressDown(itemCount());  // no stores: the item after the functions is "Quit to the shell"
+    keyboard.then(keys::Enter);
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+}
+
+TEST_F(MainMenuTest, StoresOfTheDirectoryCanBeChosen) {
+    writeStoreDirectory(directory.path() / "ZPD010", {"03North Side", "99not a store", "07Harbour View", "08Closed"});
+    block.setText(slot::storeAccessList, "0307");
+    pressDown(itemCount());  // "Select store"
+    keyboard.then(keys::Enter).then(keys::Down).then(keys::Enter);  // the second store
+    keyboard.then(keys::F1);
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+    EXPECT_EQ(block.text(slot::storeNumber), "007");
+    EXPECT_EQ(block.text(slot::storeTitle), "007 Harbour View");
+    EXPECT_EQ(rowText(3), "Store: 007 Harbour View");
+}
+
+TEST_F(MainMenuTest, TheOtherStandInsShowWhatTheyWereGivenAndHandBack) {
+    block.setText(slot::editFileName, "zpdcomf.");
+    keyboard.then("x");
+    EXPECT_EQ(outside::editor(ctx), mainMenuOf(block));
+    EXPECT_NE(screen.text(3).find("\"zpdcomf.\""), std::string::npos) << screen.text(3);
+
+    block.setText(slot::returnProgram, "ZP0000");
+    block.setNumber(slot::functionCode, 1);
+    keyboard.then("x");
+    EXPECT_EQ(outside::terminalCrossReference(ctx), mainMenuOf(block));
+    EXPECT_EQ(rowText(4), "functionCode: 1");
+
+    keyboard.then("x");
+    EXPECT_EQ(outside::noValidStores(ctx), mainMenuOf(block));
+    EXPECT_EQ(rowText(1), "No valid stores in system....");
+    keyboard.then("q");
+    EXPECT_EQ(outside::noValidStores(ctx), (HandOver{HandOver::Kind::quit, ""}));
+}
+
+class SuiteStartTest : public ::testing::Test {
+protected:
+    SuiteStartTest() : inside(installation.path()) {}
+
+    void writeDrives(const std::string& dataPath, const std::string& programPath) {
+        std::string record(128, ' ');
+        record.replace(0, dataPath.size(), dataPath);
+        record.replace(40, programPath.size(), programPath);
+        record[127] = '\x7f';
+        std::ofstream(installation.path() / "ZPD000", std::ios::binary) << record;
+    }
+
+    TemporaryDirectory installation;
+    CurrentDirectory inside;
+    PathResolver paths{[](const std::string&) -> std::optional<std::string> { return std::nullopt; }};
+};
+
+TEST_F(SuiteStartTest, TheFreshBlockTakesTheDrivesAndTheFirstStore) {
+    writeDrives("STORES\\", "BIN\\");
+    fs::create_directory(installation.path() / "stores");
+    writeStoreDirectory(installation.path() / "stores" / "zpd010", {"  ", "05Main Street", "06Airport"});
+    CommonBlock block = outside::freshSuiteBlock(paths);
+    EXPECT_EQ(block.text(slot::dataPath), "STORES\\");
+    EXPECT_EQ(block.text(slot::programPath), "BIN\\");
+    EXPECT_EQ(block.text(slot::storeNumber), "005");
+    EXPECT_EQ(block.text(slot::storeTitle), "005 Main Street");
+    EXPECT_EQ(block.text(slot::startupStatus), "");
+    EXPECT_EQ(block.text(slot::exitKey), keys::F1);
+}
+
+TEST_F(SuiteStartTest, BlankOrMissingDrivesMeanTheInstallationsOwnDirectories) {
+    fs::create_directory(installation.path() / "data");
+    CommonBlock block = outside::freshSuiteBlock(paths);
+    EXPECT_EQ(block.text(slot::dataPath), "data\\");
+    EXPECT_EQ(block.text(slot::programPath), ".\\");
+    EXPECT_EQ(block.text(slot::storeNumber), "XXX");
+    EXPECT_FALSE(fs::exists(installation.path() / "ZPD000")) << "the drive file is only read";
+
+    writeDrives("", "");
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::dataPath), "data\\");
+}
+
+TEST_F(SuiteStartTest, AnUnreachableDataDirectoryIsReportedToTheSuite) {
+    writeDrives("MISSING\\", ".\\");
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
+    writeDrives("Q:\\ZP\\", ".\\");  // a drive that is not mapped
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "outside/suite_start.h"
+
+int main() { return zp::outside::startSuite(); }

@@ -1,0 +1,134 @@
+#include "outside/stand_ins.h"
+
+#include "library/select.h"
+#include "library/text.h"
+#include "platform/errors.h"
+#include "store_files/store_files.h"
+
+namespace zp::outside {
+
+const std::vector<MenuFunction>& menuFunctions() {
+    static const std::vector<MenuFunction> functions{
+        {"Store control", "ZP0050", 1},
+        {"Store communications", "ZP0050", 2},
+        {"Time clock communications", "ZP0050", 3},
+        {"System options", "ZP0005", 9},
+        {"Disk drive specifications", "ZP0005", 8},
+        {"Hourly figures", "ZP0005", 7},
+        {"Employee availability", "ZP0005", 1},
+        {"Availability report", "ZP0005", 2},
+        {"Polling parameters", "ZP0055", 1},
+        {"Reset ring-out files", "ZP0150", 1},
+        {"Reset projection history", "ZP0150", 2},
+    };
+    return functions;
+}
+
+namespace {
+
+constexpr int kCentredMenu = 5;
+
+HandOver toMainMenu(const ProgramContext& ctx) {
+    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
+}
+
+void drawTitle(ProgramContext& ctx, const std::string& title) {
+    ctx.normalColors();
+    ctx.screen.clear();
+    ctx.highlightColors();
+    ctx.screen.printAt(1, 1, fitText(centreTitle(title), kScreenCols));
+    ctx.normalColors();
+}
+
+std::string currentStore(const ProgramContext& ctx) {
+    const std::string storeNumber = ctx.block.text(slot::storeNumber);
+    if (storeNumber.empty() || storeNumber == "XXX") return "No store selected";
+    return ctx.block.text(slot::storeTitle);
+}
+
+// The stores to pick from; a directory that cannot be read offers none, so
+// that the menu itself always works.
+std::vector<storeFiles::StoreListing> listedStores(const ProgramContext& ctx) {
+    try {
+        return storeFiles::readStoreDirectory(ctx);
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+void pickStore(ProgramContext& ctx, const std::vector<storeFiles::StoreListing>& stores) {
+    std::vector<std::string> items;
+    for (const auto& store : stores) items.push_back("0" + store.number + " " + trimRight(store.name));
+    items.push_back("Cancel");
+    int choice = select(ctx, items, kCentredMenu);
+    if (choice > static_cast<int>(stores.size())) return;
+    const auto& store = stores[static_cast<std::size_t>(choice - 1)];
+    ctx.block.setText(slot::storeNumber, "0" + store.number);
+    ctx.block.setText(slot::storeTitle, items[static_cast<std::size_t>(choice - 1)]);
+}
+
+void waitForAnyKey(ProgramContext& ctx, int row, const std::string& prompt) {
+    ctx.screen.printAt(row, 1, prompt);
+    ctx.keyboard.waitKey();
+}
+
+}  // namespace
+
+HandOver mainMenu(ProgramContext& ctx) {
+    const auto& functions = menuFunctions();
+    for (;;) {
+        const std::vector<storeFiles::StoreListing> stores = listedStores(ctx);
+        drawTitle(ctx, "Main Menu");
+        ctx.screen.printAt(3, 1, "Store: " + currentStore(ctx));
+        ctx.screen.printAt(24, 1, "Up/Down: move   Enter: choose   [F1]: quit to the shell");
+
+        std::vector<std::string> items;
+        for (const MenuFunction& function : functions) items.push_back(function.label);
+        const int selectStore = stores.empty() ? 0 : static_cast<int>(items.size()) + 1;
+        if (selectStore != 0) items.push_back("Select store");
+        items.push_back("Quit to the shell");
+
+        const int choice = select(ctx, items, kCentredMenu);
+        if (choice <= static_cast<int>(functions.size())) {
+            const MenuFunction& function = functions[static_cast<std::size_t>(choice - 1)];
+            ctx.block.setNumber(slot::functionCode, static_cast<float>(function.functionCode));
+            return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + function.program};
+        }
+        if (choice == selectStore) {
+            pickStore(ctx, stores);
+            continue;
+        }
+        return HandOver{HandOver::Kind::quit, ""};
+    }
+}
+
+HandOver editor(ProgramContext& ctx) {
+    drawTitle(ctx, "Editor");
+    ctx.screen.printAt(3, 1, "The suite's editor would edit the file \"" + ctx.block.text(slot::editFileName) + "\"");
+    ctx.screen.printAt(4, 1, "(editFileName) in the data directory \"" + ctx.block.text(slot::dataPath) + "\".");
+    waitForAnyKey(ctx, 6, "Press any key to return to the main menu.");
+    return toMainMenu(ctx);
+}
+
+HandOver terminalCrossReference(ProgramContext& ctx) {
+    drawTitle(ctx, "Terminal Cross Reference");
+    const std::string returnProgram = ctx.block.text(slot::returnProgram);
+    ctx.screen.printAt(3, 1, "The suite's terminal cross reference would run here for store " + currentStore(ctx) + ".");
+    ctx.screen.printAt(4, 1, "functionCode:" + decimalForm(ctx.block.number(slot::functionCode)));
+    ctx.screen.printAt(5, 1, "returnProgram: \"" + returnProgram + "\"");
+    const std::string next = returnProgram.empty() ? std::string("ZP0000") : returnProgram;
+    waitForAnyKey(ctx, 7, "Press any key to return to " + next + ".");
+    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + next};
+}
+
+HandOver noValidStores(ProgramContext& ctx) {
+    ctx.normalColors();
+    ctx.screen.clear();
+    ctx.screen.printAt(1, 1, "No valid stores in system....");
+    ctx.screen.printAt(3, 1, "Press Q to quit to the shell, any other key for the main menu.");
+    const Key key = ctx.keyboard.waitKey();
+    if (key == "Q" || key == "q") return HandOver{HandOver::Kind::quit, ""};
+    return toMainMenu(ctx);
+}
+
+}  // namespace zp::outside

@@ -1,0 +1,110 @@
+#include "outside/suite_start.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "library/encoding.h"
+#include "library/text.h"
+#include "platform/errors.h"
+#include "platform/program_start.h"
+#include "store_files/layouts.h"
+#include "store_files/store_files.h"
+
+namespace zp::outside {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string prefixOr(std::string prefix, const char* fallback) {
+    prefix = trimRight(prefix);
+    return prefix.empty() ? fallback : prefix;
+}
+
+bool dataDirectoryReachable(const PathResolver& paths, const std::string& dataPath) {
+    try {
+        std::error_code error;
+        return fs::is_directory(paths.resolve(dataPath + "."), error);
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+CommonBlock freshSuiteBlock(const PathResolver& paths) {
+    const Bytes drives = storeFiles::readDriveSpecRecord(paths.resolve("ZPD000"));
+    const ConstRecordView record(drives);
+    CommonBlock block = suiteDefaults(prefixOr(record.text(driveSpecRecord::dataPath), kDefaultDataPath),
+                                      prefixOr(record.text(driveSpecRecord::programPath), kDefaultProgramPath));
+    const std::string dataPath = block.text(slot::dataPath);
+    if (!dataDirectoryReachable(paths, dataPath)) {
+        block.setText(slot::startupStatus, "INVALID ZPD050");
+        return block;
+    }
+    const std::vector<storeFiles::StoreListing> stores =
+        storeFiles::readStoreDirectory(paths.resolve(dataPath + "ZPD010"), block.text(slot::storeAccessList));
+    if (!stores.empty()) {
+        const std::string storeNumber = "0" + stores.front().number;
+        block.setText(slot::storeNumber, storeNumber);
+        block.setText(slot::storeTitle, storeNumber + " " + trimRight(stores.front().name));
+    }
+    return block;
+}
+
+namespace {
+
+// A directory of this run's own for the block, readable by nobody else.
+std::optional<fs::path> makePrivateDirectory() {
+    std::error_code error;
+    fs::path base = fs::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / "zp-common-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    return fs::path(pattern);
+}
+
+}  // namespace
+
+int startSuite() {
+    constexpr const char* name = "zp0copyr";
+    try {
+        PathResolver paths;
+        CommonBlock block = freshSuiteBlock(paths);
+
+        std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);
+        std::optional<fs::path> madeDirectory;
+        if (!blockName || blockName->empty()) {
+            std::optional<fs::path> directory = makePrivateDirectory();
+            if (!directory) {
+                std::cerr << name << ": cannot make a directory for the common block\n";
+                return 1;
+            }
+            madeDirectory = directory;
+            blockName = (*directory / "ZPCOMMON").string();
+            setEnvironmentVariable(kCommonBlockVariable, *blockName);
+            setEnvironmentVariable(kCommonDirectoryVariable, directory->string());
+        }
+        const fs::path blockPath = *blockName;
+        block.writeFile(blockPath);
+        // A run starts from a blank screen, not from the last picture of an earlier run.
+        std::error_code ignored;
+        fs::remove(screenSnapshotPath(blockPath), ignored);
+
+        const std::string menu = block.text(slot::programPath) + "ZP0000";
+        std::optional<fs::path> program = findProgram(menu, paths, ownProgramDirectory());
+        std::string failure = program ? replaceProcess(*program, menu) : "the main menu \"" + menu + "\" was not found";
+        // Nobody will use the block now; a directory made for it goes with it.
+        if (madeDirectory) {
+            fs::remove(blockPath, ignored);
+            fs::remove(*madeDirectory, ignored);
+        }
+        std::cerr << name << ": " << failure << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << name << ": " << error.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace zp::outside

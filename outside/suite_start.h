@@ -1,0 +1,32 @@
+#pragma once
+// Stand-in for the suite's start-up program zp0copyr (not part of this
+// system): it builds a fresh common block for a run of the suite and starts
+// the main menu with it.
+
+#include <filesystem>
+#include <optional>
+
+#include "library/commons.h"
+#include "platform/files.h"
+
+namespace zp::outside {
+
+// The prefixes a drive file leaves blank: the data directory "data\" below
+// the directory the suite runs in, and the programs in that directory.
+inline constexpr const char* kDefaultDataPath = "data\\";
+inline constexpr const char* kDefaultProgramPath = ".\\";
+
+// The block a run starts with: the suite defaults, the data and program
+// prefixes of record 1 of ZPD000 in the current directory (not created when
+// missing), and the first store of the store directory as the current one.
+// When the data directory cannot be reached, startupStatus says
+// "INVALID ZPD050", so that the drive specifications end in a reset.
+CommonBlock freshSuiteBlock(const PathResolver& paths);
+
+// The whole of zp0copyr: the block is written to the file ZP_COMMON names,
+// or to a private temporary directory made for this run when it is unset,
+// and the process becomes programPath + "ZP0000". Returns the exit status
+// when that fails.
+int startSuite();
+
+}  // namespace zp::outside
