@@ -66,15 +66,13 @@ std::string printerCodesText(const Bytes& record) {
     return text;
 }
 
+// Ten blanks, then the ON box over the digits of bytes 1-3 (columns 24-37)
+// and the OFF box over those of bytes 4-6 (columns 39-52).
 std::string boxHeading() {
-    const std::string corner1(1, '\xDA'), corner2(1, '\xBF'), line(1, '\xC4');
-    auto run = [&](int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += line;
-        return s;
+    auto box = [](std::string_view label, int before, int after) {
+        return '\xDA' + std::string(before, '\xC4') + std::string(label) + std::string(after, '\xC4') + '\xBF';
     };
-    return std::string(10, ' ') + corner1 + run(4) + "ON" + run(6) + corner2 + " " + corner1 + run(4) + "OFF" +
-           run(5) + corner2;
+    return std::string(10, ' ') + box("ON", 4, 6) + " " + box("OFF", 4, 5);
 }
 
 void drawPrinterCodes(ProgramContext& ctx, const Bytes& record) {
