@@ -43,7 +43,8 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error);
 // printer screen asks the operator: Enter retries the step, the exit key
 // leaves for the main menu (thrown as LeaveProgram), the help key shows the
 // help lines; with no key the speaker beeps about once a second. Other
-// errors pass through unchanged.
+// errors pass through unchanged. A retry runs the whole step again, so a
+// step should be one piece of output (a line, a page) that can be repeated.
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step);
 
 // Thrown to end the program from deep inside with a hand-over.
