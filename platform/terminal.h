@@ -4,6 +4,8 @@
 // codes, rings the bell for the speaker. Whatever ends the program leaves the
 // terminal as it was before the suite started; a hand-over leaves it as it
 // is, so the next program takes over the same picture without a flash.
+// How the terminal's modes from before the suite reach the program that ends
+// it is told in terminal_state.h (the environment variable ZP_TTY_STATE).
 
 #include <memory>
 
@@ -18,10 +20,15 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
 
-    // Takes over the controlling terminal. `shown` is what the previous
-    // program of the suite left on it (null when started from the shell).
-    // A terminal smaller than 80 x 25 is refused with a clear message
-    // (std::runtime_error) before anything is drawn.
+    // Takes over the controlling terminal (standard input and output).
+    // `screen` is the program's screen, shown before every key wait; it must
+    // outlive the terminal. `shown` is what the previous program of the
+    // suite left on it (null when started from the shell); it is copied.
+    // Refused with a clear message (std::runtime_error) before anything is
+    // drawn: standard input or output not a terminal, TERM unknown, a
+    // terminal smaller than 80 x 25, ZP_SPEAKER neither "bell" nor "silent".
+    // A window made smaller than 80 x 25 later shows a message in place of
+    // the screen until it is big enough again.
     static std::unique_ptr<Terminal> open(const Screen& screen, const Screen* shown);
 
     // The keyboard shows the screen before it waits for a key.
@@ -29,10 +36,13 @@ public:
     virtual Keyboard& keyboard() = 0;
     virtual Speaker& speaker() = 0;
 
-    // Just before this process is replaced by the next program: the screen
-    // is shown and the terminal is left as it is.
+    // Just before this process is replaced by the next program (exec, with
+    // this process's environment): the screen is shown and the terminal is
+    // left as it is. Should the exec fail, restore() still works.
     virtual void prepareHandOver() = 0;
-    // Puts the terminal back as it was before the suite started.
+    // Puts the terminal back as it was before the suite started. A signal
+    // that ends the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, so
+    // also an uncaught exception) and exit() do the same.
     virtual void restore() = 0;
 };
 

@@ -1,0 +1,117 @@
+#pragma once
+// The bytes sent to the terminal. TerminalCapabilities holds a terminal's
+// control strings as its terminfo description gives them; TerminalWriter
+// turns changed cells, colours and the cursor into the shortest bytes it
+// finds, remembering where the terminal's cursor is and which colours are
+// set, so that a typed character costs one byte. The writer only makes bytes:
+// it can be tested without a terminal.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/terminal_diff.h"
+
+namespace zp {
+
+struct TerminalCapabilities {
+    std::string cursorAddress;     // cup: row, column from 0
+    std::string cursorRight;       // cuf: count
+    std::string cursorLeft;        // cub: count
+    std::string cursorLeftOne;     // cub1
+    std::string carriageReturn;    // cr
+    std::string clearScreen;       // clear
+    std::string resetAttributes;   // sgr0
+    std::string bold;              // bold
+    std::string blink;             // blink
+    std::string reverse;           // rev
+    std::string setForeground;     // setaf: ANSI colour number
+    std::string setBackground;     // setab
+    std::string cursorInvisible;   // civis
+    std::string cursorNormal;      // cnorm
+    std::string enterAlternateScreen;  // smcup
+    std::string exitAlternateScreen;   // rmcup
+    std::string autoMarginsOff;    // rmam
+    std::string autoMarginsOn;     // smam
+    std::string bell;              // bel
+    std::string flash;             // flash
+    int colors = 0;                // colors
+    bool autoMargins = false;      // am
+    bool wrapGlitch = false;       // xenl: writing the last column does not wrap yet
+    int lines = 0;                 // lines, when the terminal cannot be asked
+    int columns = 0;               // cols
+    // The key sequences of the description, with the PC keys they stand for.
+    std::vector<std::pair<std::string, Key>> keySequences;
+
+    // The description of `terminalType`. Throws std::runtime_error when it is
+    // not known or cannot place the cursor.
+    static TerminalCapabilities load(const std::string& terminalType);
+};
+
+// A capability with its parameters filled in.
+std::string formatCapability(const std::string& capability, int first, int second = 0);
+
+// How a PC attribute is shown: ANSI colour numbers (-1: none), and modes.
+struct TerminalAttribute {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    friend bool operator==(const TerminalAttribute&, const TerminalAttribute&) = default;
+};
+
+// PC colours 0-7 are black, blue, green, cyan, red, magenta, brown, light
+// grey; 8-15 their bright forms, shown as ANSI 8-15 on terminals of 16
+// colours or more and with bold on others. Bit 7 blinks. Without colours the
+// background shows as reverse video.
+TerminalAttribute terminalAttributeOf(std::uint8_t attribute, int colors);
+
+class TerminalWriter {
+public:
+    TerminalWriter(TerminalCapabilities capabilities, int rows, int columns);
+
+    const TerminalCapabilities& capabilities() const { return caps_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    void resize(int rows, int columns);
+
+    // Where the cursor is, which colours are set and whether the cursor shows
+    // are not known (a program that takes over the terminal from another).
+    void forgetState();
+
+    // The bytes that put the runs of `screen` on the terminal, then its cursor.
+    std::string paint(const Screen& screen, const std::vector<CellRun>& runs);
+
+    // Blanks the whole terminal in its own colours.
+    std::string clear();
+    // A terminal too small for the screen: a message in place of it.
+    std::string tooSmall();
+
+    // Taking the terminal over from the shell, and giving it back.
+    std::string enter(bool alternateScreen);
+    std::string leave(bool alternateScreen) const;
+
+    // The bell (or a flash of the screen when the terminal has no bell).
+    std::string bell() const;
+
+private:
+    void moveTo(std::string& out, int row, int col, const Screen& screen);
+    void setAttribute(std::string& out, std::uint8_t attribute);
+    bool skipsCell(int row, int col) const;
+
+    TerminalCapabilities caps_;
+    int rows_;
+    int columns_;
+    bool positionKnown_ = false;
+    int cursorRow_ = 0;
+    int cursorCol_ = 0;
+    std::optional<std::uint8_t> attribute_;
+    std::optional<bool> cursorShown_;
+};
+
+}  // namespace zp

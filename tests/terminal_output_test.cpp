@@ -1,0 +1,297 @@
+#include "platform/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace zp {
+namespace {
+
+// An ANSI terminal of 8 colours, written out so the expected bytes are plain.
+TerminalCapabilities ansiTerminal() {
+    TerminalCapabilities caps;
+    caps.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+    caps.cursorRight = "\x1b[%p1%dC";
+    caps.cursorLeft = "\x1b[%p1%dD";
+    caps.cursorLeftOne = "\b";
+    caps.carriageReturn = "\r";
+    caps.clearScreen = "\x1b[H\x1b[2J";
+    caps.resetAttributes = "\x1b[m";
+    caps.bold = "\x1b[1m";
+    caps.blink = "\x1b[5m";
+    caps.reverse = "\x1b[7m";
+    caps.setForeground = "\x1b[3%p1%dm";
+    caps.setBackground = "\x1b[4%p1%dm";
+    caps.cursorInvisible = "\x1b[?25l";
+    caps.cursorNormal = "\x1b[?25h";
+    caps.enterAlternateScreen = "\x1b[?1049h";
+    caps.exitAlternateScreen = "\x1b[?1049l";
+    caps.bell = "\a";
+    caps.flash = "\x1bg";
+    caps.colors = 8;
+    caps.autoMargins = true;
+    caps.wrapGlitch = true;
+    return caps;
+}
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) {
+            out += "\\e";
+        } else if (c < 32) {
+            out += "^" + std::string(1, static_cast<char>(c + 64));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The texts written after each cursor placement (ESC [ row ; col H).
+struct Placed {
+    int row;
+    int col;
+    std::string text;
+};
+std::vector<Placed> placedTexts(const std::string& bytes) {
+    std::vector<Placed> out;
+    std::size_t at = 0;
+    while ((at = bytes.find("\x1b[", at)) != std::string::npos) {
+        std::size_t semicolon = bytes.find(';', at);
+        std::size_t h = bytes.find('H', at);
+        std::size_t next = bytes.find('\x1b', at + 1);
+        if (semicolon == std::string::npos || h == std::string::npos || h > next || semicolon > h) {
+            at += 2;
+            continue;
+        }
+        int row = std::stoi(bytes.substr(at + 2, semicolon - at - 2));
+        int col = std::stoi(bytes.substr(semicolon + 1, h - semicolon - 1));
+        out.push_back({row, col, bytes.substr(h + 1, next == std::string::npos ? std::string::npos : next - h - 1)});
+        at = h + 1;
+    }
+    return out;
+}
+
+// A writer that has shown `screen` in full, as after the first flush.
+struct PaintedFixture : ::testing::Test {
+    PaintedFixture() : writer(ansiTerminal(), kScreenRows, kScreenCols) {
+        screen.color(7, 0);
+        screen.clear();
+        screen.color(0, 7);
+        screen.printAt(22, 20, "..........");
+        screen.locate(22, 20);
+        flush();
+    }
+    std::string flush() { return writer.paint(screen, shown.update(screen)); }
+
+    Screen screen;
+    ShownScreen shown;
+    TerminalWriter writer;
+};
+
+TEST_F(PaintedFixture, TypedCharacterCostsOneByte) {
+    screen.color(0, 7);
+    screen.printAt(22, 20, "A");
+    EXPECT_EQ(visible(flush()), "\\e[30m\\e[47mA");  // the field's colours, once
+    screen.printAt(22, 21, "B");
+    EXPECT_EQ(visible(flush()), "B");
+    screen.printAt(22, 22, "C");
+    EXPECT_EQ(visible(flush()), "C");
+}
+
+TEST_F(PaintedFixture, BackspaceInAFieldStepsBackAndForth) {
+    screen.color(0, 7);
+    screen.printAt(22, 20, "AB");
+    flush();
+    screen.printAt(22, 21, ".");
+    screen.locate(22, 21);
+    EXPECT_EQ(visible(flush()), "^H.^H");
+}
+
+TEST_F(PaintedFixture, NothingChangedSendsNothing) {
+    EXPECT_EQ(flush(), "");
+}
+
+TEST_F(PaintedFixture, MenuBarMoveSendsTwoLinesAndTheirColours) {
+    // The bar (bright white on blue) leaves row 6 for row 7; the cursor is hidden.
+    screen.showCursor(false);
+    screen.color(15, 1);
+    screen.printAt(6, 51, " System options     ");
+    screen.color(7, 0);
+    screen.printAt(7, 51, " Polling            ");
+    flush();
+
+    screen.color(7, 0);
+    screen.printAt(6, 51, " System options     ");
+    screen.color(15, 1);
+    screen.printAt(7, 51, " Polling            ");
+    EXPECT_EQ(visible(flush()),
+              "\\e[6;51H System options     "
+              "\\e[7;51H\\e[1m\\e[44m Polling            ");
+}
+
+TEST_F(PaintedFixture, CursorMovesTheShortestWay) {
+    screen.color(7, 0);
+    screen.printAt(5, 1, "abcdefghijklmnopqrstuvwxyz");
+    screen.locate(5, 10);
+    flush();
+    struct Case {
+        int row, col;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {5, 10, ""},
+        {5, 9, "^H"},
+        {5, 3, "\\e[7D"},
+        {5, 1, "^M"},
+        {5, 12, "jk"},          // the two cells in between, written again
+        {5, 40, "\\e[30C"},
+        {6, 10, "\\e[6;10H"},
+    };
+    for (const Case& c : cases) {
+        screen.locate(5, 10);
+        flush();
+        screen.locate(c.row, c.col);
+        EXPECT_EQ(visible(flush()), c.bytes) << c.row << "," << c.col;
+    }
+}
+
+TEST_F(PaintedFixture, CellsInOtherColoursAreNotRewrittenToMove) {
+    screen.color(7, 0);
+    screen.printAt(5, 1, "ab");
+    screen.color(14, 1);
+    screen.printAt(5, 3, "cd");
+    screen.color(7, 0);
+    screen.printAt(5, 5, "e");
+    screen.locate(5, 1);
+    flush();
+    screen.printAt(5, 1, "x");  // attribute 0x07 now set; cells 2-4 differ in colour
+    screen.locate(5, 5);
+    EXPECT_EQ(visible(flush()), "x\\e[3C");
+}
+
+TEST_F(PaintedFixture, CursorVisibilityIsSentWhenItChanges) {
+    screen.showCursor(false);
+    EXPECT_EQ(visible(flush()), "\\e[?25l");
+    EXPECT_EQ(visible(flush()), "");
+    screen.showCursor(true);
+    EXPECT_EQ(visible(flush()), "\\e[?25h");
+}
+
+TEST_F(PaintedFixture, DroppingBlinkOrBoldResetsTheAttributes) {
+    screen.color(7 + 16, 0);
+    screen.printAt(10, 1, "W");
+    screen.color(7, 0);
+    screen.printAt(10, 2, "x");
+    screen.locate(10, 3);
+    EXPECT_EQ(visible(flush()), "\\e[10;1H\\e[5mW\\e[m\\e[37m\\e[40mx");
+}
+
+TEST_F(PaintedFixture, ForgottenStateStartsAfresh) {
+    // A program that took the terminal over knows neither cursor nor colours.
+    writer.forgetState();
+    screen.color(0, 7);
+    screen.printAt(22, 20, "A");
+    EXPECT_EQ(visible(flush()), "\\e[22;20H\\e[m\\e[30m\\e[47mA\\e[?25h");
+}
+
+TEST_F(PaintedFixture, AfterTheLastColumnTheCursorIsPlacedAgain) {
+    // Where the cursor is after the margin differs between terminals.
+    screen.color(7, 0);
+    screen.printAt(3, 80, "x");
+    screen.printAt(4, 1, "y");
+    screen.locate(4, 2);
+    EXPECT_EQ(visible(flush()), "\\e[3;80Hx\\e[4;1Hy");
+}
+
+TEST(TerminalWriterTest, BottomRightCellLeftAloneWhereWritingItScrolls) {
+    TerminalCapabilities caps = ansiTerminal();
+    caps.wrapGlitch = false;
+    TerminalWriter writer(caps, kScreenRows, kScreenCols);
+    Screen screen;
+    screen.showCursor(false);
+    std::string bytes = writer.paint(screen, {{25, 78, 80}});
+    EXPECT_EQ(visible(bytes), "\\e[?25l\\e[25;78H\\e[m\\e[37m\\e[40m  ");
+
+    // A wider terminal has no such cell in the screen's area.
+    TerminalWriter wide(caps, kScreenRows, 100);
+    EXPECT_EQ(visible(wide.paint(screen, {{25, 80, 80}})), "\\e[?25l\\e[25;80H\\e[m\\e[37m\\e[40m ");
+}
+
+TEST(TerminalWriterTest, ColoursOfPcAttributes) {
+    struct Case {
+        std::uint8_t attribute;
+        int colors;
+        TerminalAttribute shown;
+    };
+    const Case cases[] = {
+        {0x07, 8, {7, 0, false, false, false}},
+        {0x1F, 8, {7, 4, true, false, false}},      // bright white on blue: bold
+        {0x1F, 256, {15, 4, false, false, false}},  // ... or the bright colour itself
+        {0x4E, 16, {11, 1, false, false, false}},   // yellow on red
+        {0x06, 8, {3, 0, false, false, false}},     // brown
+        {0x13, 8, {6, 4, false, false, false}},     // cyan on blue
+        {0x8A, 8, {2, 0, true, true, false}},       // blinking light green
+        {0x00, 8, {0, 0, false, false, false}},     // an invisible frame
+        {0x70, 0, {-1, -1, false, false, true}},    // no colours: reverse
+        {0x0F, 0, {-1, -1, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminalAttributeOf(c.attribute, c.colors), c.shown)
+            << "attribute " << static_cast<int>(c.attribute) << " with " << c.colors << " colours";
+    }
+}
+
+TEST(TerminalWriterTest, EnteringAndLeaving) {
+    TerminalWriter writer(ansiTerminal(), 30, 100);
+    EXPECT_EQ(visible(writer.enter(true)), "\\e[?1049h\\e[m\\e[H\\e[2J");
+    EXPECT_EQ(visible(writer.enter(false)), "\\e[m\\e[H\\e[2J");
+    EXPECT_EQ(visible(writer.leave(true)), "\\e[m\\e[?25h\\e[?1049l");
+    // Without the alternate screen the shell goes on below the last picture.
+    EXPECT_EQ(visible(writer.leave(false)), "\\e[m\\e[?25h\\e[30;1H^M^J");
+}
+
+TEST(TerminalWriterTest, BellOrFlash) {
+    TerminalCapabilities caps = ansiTerminal();
+    EXPECT_EQ(TerminalWriter(caps, 25, 80).bell(), "\a");
+    caps.bell.clear();
+    EXPECT_EQ(TerminalWriter(caps, 25, 80).bell(), "\x1bg");
+}
+
+TEST(TerminalWriterTest, TooSmallMessageFitsTheWindow) {
+    for (auto [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}, std::pair{10, 30}, std::pair{3, 12}}) {
+        TerminalWriter writer(ansiTerminal(), rows, columns);
+        std::string bytes = writer.tooSmall();
+        std::string words;
+        for (const Placed& p : placedTexts(bytes)) {
+            EXPECT_LE(p.row, rows);
+            EXPECT_LE(p.col - 1 + static_cast<int>(p.text.size()), p.row == rows ? columns - 1 : columns) << p.text;
+            words += p.text + " ";
+        }
+        SCOPED_TRACE(words);
+        EXPECT_NE(words.find("This window is " + std::to_string(columns) + " x " + std::to_string(rows)),
+                  std::string::npos);
+        if (rows >= 10) {
+            EXPECT_NE(words.find("80 x 25"), std::string::npos);
+        }
+    }
+}
+
+TEST(TerminalCapabilitiesTest, LoadsAnInstalledDescription) {
+    TerminalCapabilities caps = TerminalCapabilities::load("xterm-256color");
+    EXPECT_EQ(caps.colors, 256);
+    EXPECT_EQ(formatCapability(caps.cursorAddress, 4, 9), "\x1b[5;10H");
+    EXPECT_EQ(formatCapability(caps.setForeground, 12), "\x1b[94m");
+    EXPECT_TRUE(caps.autoMargins);
+    EXPECT_FALSE(caps.keySequences.empty());
+}
+
+TEST(TerminalCapabilitiesTest, UnknownTerminalTypeIsRefused) {
+    EXPECT_THROW(TerminalCapabilities::load("no-such-terminal-type"), std::runtime_error);
+    // A terminal that cannot place the cursor cannot show forms.
+    EXPECT_THROW(TerminalCapabilities::load("dumb"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace zp
