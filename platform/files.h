@@ -19,8 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Translates DOS-style names ("C:\ZP\DATA\ZPD010", "zpdmisc.001") to paths:
 // "\" separates directories, a drive letter maps to the directory named by
 // ZP_DRIVE_<letter>, and every component is matched to an existing entry
-// without regard to case. A component that does not exist keeps the spelling
-// given. POSIX names ("/srv/zp/data/", "data/") work as they stand.
+// without regard to case (the exact spelling first, otherwise the first match
+// in name order). A component that does not exist keeps the spelling given,
+// and so does everything below it. A relative name stays relative: it is
+// matched against the current directory. POSIX names ("/srv/zp/data/",
+// "data/") work as they stand. An empty name, or one holding a zero byte, is
+// a RuntimeError 52.
 class PathResolver {
 public:
     using Environment = std::function<std::optional<std::string>(const std::string&)>;
@@ -77,11 +81,14 @@ void writeLines(const std::filesystem::path& path, const std::vector<std::string
 void appendLine(const std::filesystem::path& path, std::string_view line);
 }  // namespace text_file
 
+// True for anything but a directory (links followed).
 bool fileExists(const std::filesystem::path& path);
 std::uint64_t fileLength(const std::filesystem::path& path);
 void deleteFile(const std::filesystem::path& path);
 // Writes `bytes` to a new file beside `path`, syncs it and renames it into place,
 // so that at every instant either the old or the new file is there, whole.
+// The new file keeps the old one's permissions; a link is followed and stays.
+// On a failure the old file is untouched and no temporary file is left.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace zp
