@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "file_reset/file_reset.h"
+#include "file_reset/layouts.h"
+#include "library/encoding.h"
+#include "library/text.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "store_files/layouts.h"
+#include "store_files/store_files.h"
+#include "system_options/layouts.h"
+#include "tests/program_fixture.h"
+#include "tools/commands.h"
+
+namespace zp::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void putFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun init(const Args& args) {
+    std::ostringstream out, err;
+    const int status = initCommand(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+CommandRun dump(const fs::path& file) {
+    std::ostringstream out, err;
+    const int status = dumpCommand({file.string()}, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// An installation directory and a directory of built programs, some of them.
+class InitTest : public ::testing::Test {
+protected:
+    InitTest() {
+        for (const char* program : {"zp0copyr", "zp0000", "zp0150"}) putFile(bin.path() / program, Bytes{'#', '!'});
+    }
+    fs::path dir() const { return root.path() / "suite"; }
+    CommandRun initWith(std::vector<std::string> options) {
+        options.insert(options.begin(), {"--programs-from", bin.path().string()});
+        options.push_back(dir().string());
+        return init(options);
+    }
+
+    testing::TemporaryDirectory root;
+    testing::TemporaryDirectory bin;
+};
+
+TEST_F(InitTest, MakesAnEmptyInstallationWithTheProgramsLinked) {
+    const CommandRun run = initWith({});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const Bytes drives = fileBytes(dir() / "ZPD000");
+    ASSERT_EQ(drives.size(), 128u);
+    const ConstRecordView record(drives);
+    EXPECT_EQ(record.text(driveSpecRecord::dataPath), fitText("data\\", 20));
+    EXPECT_EQ(record.text(driveSpecRecord::accountingPath), fitText("acct\\", 20));
+    EXPECT_EQ(record.text(driveSpecRecord::programPath), fitText(".\\", 20));
+    EXPECT_EQ(record.text(driveSpecRecord::spreadsheetPath), fitText("sheets\\", 20));
+    EXPECT_TRUE(fs::is_directory(dir() / "data"));
+    EXPECT_TRUE(fs::is_empty(dir() / "data") == false);  // zp0copyr is there
+
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0150"), bin.path() / "zp0150");
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0copyr"), bin.path() / "zp0copyr");
+    EXPECT_EQ(fs::read_symlink(dir() / "data" / "zp0copyr"), bin.path() / "zp0copyr");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir() / "zp0005")));  // not built: no dangling link
+    EXPECT_NE(run.err.find("no program zp0005"), std::string::npos);
+
+    // The data directory holds no data yet.
+    EXPECT_FALSE(fs::exists(dir() / "data" / "ZPD010"));
+}
+
+TEST_F(InitTest, RefusesAnExistingInstallationAndRefreshesOnlyTheLinks) {
+    ASSERT_EQ(initWith({}).status, 0);
+    const Bytes drives = fileBytes(dir() / "ZPD000");
+
+    const CommandRun again = initWith({"--demo"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already an installation"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir() / "data" / "ZPD010"));
+
+    // Idempotent: nothing to do the second time.
+    const CommandRun unchanged = initWith({"--refresh-programs"});
+    EXPECT_EQ(unchanged.status, 0);
+    EXPECT_EQ(unchanged.out.find("linked"), std::string::npos);
+
+    // A program built since, a link gone stale and a file of the operator's.
+    putFile(bin.path() / "zp0005", Bytes{'#'});
+    fs::remove(dir() / "zp0000");
+    fs::create_symlink(root.path() / "elsewhere", dir() / "zp0000");
+    fs::remove(dir() / "zp0150");
+    putFile(dir() / "zp0150", Bytes{'m', 'i', 'n', 'e'});
+
+    const CommandRun refreshed = initWith({"--refresh-programs"});
+    EXPECT_EQ(refreshed.status, 0) << refreshed.err;
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0005"), bin.path() / "zp0005");
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0000"), bin.path() / "zp0000");
+    EXPECT_EQ(fileBytes(dir() / "zp0150"), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_NE(refreshed.err.find("is not a link"), std::string::npos);
+    EXPECT_EQ(fileBytes(dir() / "ZPD000"), drives);
+}
+
+TEST_F(InitTest, RefreshFollowsThePrefixesOfTheDriveFile) {
+    ASSERT_EQ(initWith({}).status, 0);
+    Bytes drives = fileBytes(dir() / "ZPD000");
+    RecordView(drives).setText(driveSpecRecord::programPath, "programs\\");
+    RecordView(drives).setText(driveSpecRecord::dataPath, "files\\");
+    putFile(dir() / "ZPD000", drives);
+
+    ASSERT_EQ(initWith({"--refresh-programs"}).status, 0);
+    EXPECT_EQ(fs::read_symlink(dir() / "programs" / "zp0150"), bin.path() / "zp0150");
+    EXPECT_EQ(fs::read_symlink(dir() / "files" / "zp0copyr"), bin.path() / "zp0copyr");
+}
+
+TEST_F(InitTest, BadArgumentsAreRefused) {
+    const std::vector<Args> cases = {
+        {},
+        {"--bogus", dir().string()},
+        {"--demo", "--refresh-programs", dir().string()},
+        {dir().string(), "second"},
+    };
+    for (const Args& args : cases) {
+        const CommandRun run = init(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage"), std::string::npos);
+    }
+    const CommandRun notInstalled = initWith({"--refresh-programs"});
+    EXPECT_EQ(notInstalled.status, 1);
+    EXPECT_NE(notInstalled.err.find("no installation"), std::string::npos);
+}
+
+TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
+    const CommandRun run = initWith({"--demo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path data = dir() / "data";
+
+    const auto stores = storeFiles::readStoreDirectory(data / "ZPD010", "01020304");
+    ASSERT_EQ(stores.size(), 4u);
+    EXPECT_EQ(stores[0], (storeFiles::StoreListing{"01", fitText("Main Street Grill", 20)}));
+
+    // The current period is today's month, and its days can be stamped.
+    const std::string today = SystemClock().date();
+    const double period = storeFiles::currentPeriodNumber(data / "ZPD010");
+    EXPECT_EQ(period, numericValue(today.substr(0, 2)));
+    const auto plan = fileReset::planDayStamps(period, storeFiles::readPeriodCalendar(data / "ZPD006"), today);
+    EXPECT_EQ(plan.problem, "");
+    EXPECT_GE(plan.stamps.size(), 59u);
+
+    const Bytes employees = fileBytes(data / "ZPDPAY.001");
+    ASSERT_EQ(employees.size() % employeeRecord::recordLength, 0u);
+    EXPECT_EQ(trimRight(ConstRecordView(employees).text(employeeRecord::employeeName)), "ADAMS, MARIA");
+    const Bytes items = fileBytes(data / "ZPDINVT.001");
+    ASSERT_EQ(items.size() % inventoryItemRecord::recordLength, 0u);
+    EXPECT_EQ(trimRight(ConstRecordView(items).text(inventoryItemRecord::description)), "GROUND BEEF");
+
+    const auto descriptions = text_file::readLines(data / "ringdesc.001");
+    ASSERT_FALSE(descriptions.empty());
+    EXPECT_EQ(numericValue(descriptions[0].substr(3, 3)), 1);
+    EXPECT_EQ(descriptions[0].substr(6), "GROSS SALES");
+
+    const Bytes reports = fileBytes(data / "rptdir");
+    ASSERT_EQ(reports.size() % reportDirectoryEntry::recordLength, 0u);
+    int deleted = 0;
+    for (std::size_t at = 0; at < reports.size(); at += reportDirectoryEntry::recordLength) {
+        deleted += reports[at] == 'D';
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
+// ---- dump
+
+class DumpTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return directory.path() / name; }
+    testing::TemporaryDirectory directory;
+};
+
+TEST_F(DumpTest, StoreControlRecordsAreShownFieldByField) {
+    Bytes record = storeFiles::newStoreControlRecord("001", "Joe's \"Place\"\x80");
+    RecordView view(record);
+    view.setNumber(storeControlRecord::payablesAccount, 12.35);
+    view.setNumber(storeControlRecord::yieldItem.nth(2, storeControlRecord::yieldItemStride), -7);
+    record[21] = 0x01;  // bytes no field interprets
+    record[22] = 0xFF;
+    Bytes all = record;
+    all.insert(all.end(), record.begin(), record.begin() + 10);  // a partial last record
+    putFile(file("zpd050"), all);
+
+    const CommandRun run = dump(file("zpd050"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string& line = lines[0];
+    EXPECT_EQ(line.rfind("{\"record\":1,\"layout\":\"StoreControlRecord\",\"storeKey\":\"001\",", 0), 0u) << line;
+    EXPECT_NE(line.find("\"payablesAccount\":12.35,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"reserved22\":\"01ff20\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"storeName\":\"Joe's \\\"Place\\\"\\u00c7"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"yieldItem\":[0,-7,0,0,0,0,0,0,0,0,0,0]"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"lastDecodeDate\":\"010180\""), std::string::npos) << line;
+    EXPECT_EQ(lines[1], "{\"record\":2,\"layout\":\"StoreControlRecord\",\"partial\":true,\"length\":10,"
+                        "\"bytes\":\"30303120303030303030\"}");
+}
+
+TEST_F(DumpTest, StoreControlFileShowsTheSystemRecordAndTheDirectory) {
+    Bytes all(256, ' ');
+    RecordView(all).setText(systemRecord::currentPeriod, "08");
+    all.resize(264, ' ');
+    Bytes slot(33, ' ');
+    RecordView(slot).setText(storeDirectoryEntry::storeNumber, "01");
+    RecordView(slot).setText(storeDirectoryEntry::storeName, "Main Street Grill");
+    all.insert(all.end(), slot.begin(), slot.end());
+    putFile(file("ZPD010"), all);
+
+    const auto lines = linesOf(dump(file("ZPD010")).out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("\"layout\":\"SystemRecord\""), std::string::npos);
+    EXPECT_NE(lines[0].find("\"currentPeriod\":\"08\""), std::string::npos);
+    EXPECT_EQ(lines[1], "{\"bytes257_264\":\"2020202020202020\"}");
+    EXPECT_EQ(lines[2], "{\"slot\":9,\"layout\":\"StoreDirectoryEntry\",\"storeNumber\":\"01\","
+                        "\"storeName\":\"Main Street Grill   \",\"reserved23\":\"2020202020202020202020\"}");
+}
+
+TEST_F(DumpTest, CommunicationsPasswordIsNeverShown) {
+    namespace ms = systemOptions::modemSetupRecord;
+    Bytes record(ms::recordLength, ' ');
+    RecordView(record).setText(ms::modemPort, "1");
+    RecordView(record).setText(ms::communicationsPassword, "SECRET12");
+    Bytes all = record;
+    all.insert(all.end(), record.begin(), record.begin() + 9);  // part of a password in a partial record
+    putFile(file("ZPDCOMM.CMD"), all);
+
+    const CommandRun run = dump(file("ZPDCOMM.CMD"));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("SECRET"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("534543"), std::string::npos) << run.out;  // nor as hex
+    EXPECT_EQ(run.out.find("5345"), std::string::npos) << run.out;
+    std::string mask;
+    for (int i = 0; i < 8; ++i) mask += "\\u25a0";
+    EXPECT_NE(run.out.find("\"communicationsPassword\":\"" + mask + "\""), std::string::npos) << run.out;
+}
+
+TEST_F(DumpTest, RingOutRecordsAfterAReset) {
+    Bytes record(ringOutRecord::recordLength, 0);
+    RecordView(record).setText(ringOutRecord::filler, "");
+    RecordView(record).setText(ringOutRecord::dayStamp, "080189");
+    RecordView(record).setNumber(ringOutRecord::total.nth(31, ringOutRecord::totalStride), 1234.5);
+    putFile(file("ZPDRING.001"), record);
+    const auto lines = linesOf(dump(file("ZPDRING.001")).out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"layout\":\"RingOutRecord\",\"total\":[0,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(",0,1234.5],\"filler\":\"  \",\"dayStamp\":\"080189\"}"), std::string::npos) << lines[0];
+
+    putFile(file("ZPDRING2.001"), Bytes(180, 0));
+    EXPECT_NE(dump(file("ZPDRING2.001")).out.find("\"layout\":\"RingOut2Record\""), std::string::npos);
+}
+
+TEST_F(DumpTest, ControlBytesKeepTheirCodes) {
+    Bytes record(128, ' ');
+    RecordView(record).setText(driveSpecRecord::dataPath, std::string("C:\\ZP\\\x01\x7f", 8));
+    putFile(file("ZPD000"), record);
+    const auto lines = linesOf(dump(file("ZPD000")).out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"dataPath\":\"C:\\\\ZP\\\\\\u0001\\u007f            \""), std::string::npos)
+        << lines[0];
+}
+
+TEST_F(DumpTest, UnknownOrMissingFilesAreReported) {
+    putFile(file("NOTES.TXT"), Bytes{'x'});
+    const CommandRun unknown = dump(file("NOTES.TXT"));
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no record layout is known for NOTES.TXT"), std::string::npos);
+    const CommandRun missing = dump(file("ZPD050"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no file"), std::string::npos);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(dumpCommand({}, out, err), 2);
+}
+
+}  // namespace
+}  // namespace zp::tools

@@ -1,0 +1,293 @@
+// zpctl dump: the records of a data file as JSON lines, one record a line,
+// field by field as its layout names them. The file is known by its name.
+// Text is shown with JSON escapes (code page 437 characters as the Unicode
+// characters they show), numbers decoded from their binary forms, bytes no
+// field interprets as hex. The communications password is never shown.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "file_reset/layouts.h"
+#include "library/encoding.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "store_files/layouts.h"
+#include "system_options/layouts.h"
+#include "tools/commands.h"
+
+namespace zp::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0x0F];
+    }
+    return out;
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A JSON string of code page 437 text. Printable ASCII stands as it is;
+// control bytes keep their own code (\u0001), every byte above 127 becomes
+// the character it shows on the screen (\u00c7 for 128), so the text can be
+// told back byte for byte.
+std::string jsonText(std::span<const std::uint8_t> bytes) {
+    std::string out = "\"";
+    char escape[8];
+    for (std::uint8_t b : bytes) {
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+        } else {
+            const auto code = b < 0x80 ? static_cast<unsigned>(b) : static_cast<unsigned>(cp437::kChart[b]);
+            std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+template <typename Number>
+std::string shortest(Number value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+struct DumpRule {
+    const Layout* layout;
+    // A secret field: whatever it holds is shown as the password mask.
+    std::optional<Field> masked;
+};
+
+// The record as it may be shown: a secret field's bytes, as far as the record
+// holds them, replaced by the mask.
+Bytes shownBytes(std::span<const std::uint8_t> record, const DumpRule& rule) {
+    Bytes shown(record.begin(), record.end());
+    if (rule.masked) {
+        const std::string& mask = systemOptions::kPasswordMask;
+        for (int i = 0; i < rule.masked->width; ++i) {
+            const auto at = static_cast<std::size_t>(rule.masked->first - 1 + i);
+            if (at < shown.size()) shown[at] = static_cast<std::uint8_t>(mask[static_cast<std::size_t>(i) % mask.size()]);
+        }
+    }
+    return shown;
+}
+
+std::string fieldValue(const Field& field, std::span<const std::uint8_t> record) {
+    const auto bytes = record.subspan(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width));
+    switch (field.encoding) {
+        case Encoding::text: return jsonText(bytes);
+        case Encoding::raw: return inQuotes(hex(bytes));
+        case Encoding::single: return shortest(floatFromMbfSingle(bytes.first<4>()));
+        case Encoding::mbfDouble: return shortest(doubleFromMbfDouble(bytes.first<8>()));
+        case Encoding::integer: return std::to_string(static_cast<std::int16_t>(bytes[0] | bytes[1] << 8));
+        case Encoding::codeByte: return std::to_string(bytes[0]);
+    }
+    return inQuotes(hex(bytes));
+}
+
+// One record as a JSON object: fields in layout order, a field that repeats
+// as one array in the place of its first occurrence, and bytes no field
+// covers as hex under their byte range.
+std::string recordLine(const std::string& numberKey, long number, std::span<const std::uint8_t> stored,
+                       const DumpRule& rule) {
+    const Layout& layout = *rule.layout;
+    const Bytes shown = shownBytes(stored, rule);
+    const std::span<const std::uint8_t> record(shown);
+    std::string line = "{" + inQuotes(numberKey) + ":" + std::to_string(number) + ",\"layout\":" + inQuotes(layout.name);
+    if (record.size() < static_cast<std::size_t>(layout.recordLength)) {
+        return line + ",\"partial\":true,\"length\":" + std::to_string(record.size()) + ",\"bytes\":" +
+               inQuotes(hex(record)) + "}";
+    }
+    std::vector<std::string_view> written;
+    std::vector<bool> covered(static_cast<std::size_t>(layout.recordLength), false);
+    for (const Field& field : layout.fields) {
+        for (int i = field.first; i < field.first + field.width; ++i) covered[static_cast<std::size_t>(i - 1)] = true;
+        if (std::find(written.begin(), written.end(), field.name) != written.end()) continue;
+        written.push_back(field.name);
+        std::vector<std::string> values;
+        for (const Field& same : layout.fields) {
+            if (same.name == field.name) values.push_back(fieldValue(same, record));
+        }
+        line += "," + inQuotes(field.name) + ":";
+        if (values.size() == 1) {
+            line += values.front();
+        } else {
+            line += "[";
+            for (std::size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+            line += "]";
+        }
+    }
+    for (int i = 1; i <= layout.recordLength;) {
+        if (covered[static_cast<std::size_t>(i - 1)]) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        while (last < layout.recordLength && !covered[static_cast<std::size_t>(last)]) ++last;
+        line += ",\"bytes" + std::to_string(i) + "_" + std::to_string(last) + "\":" +
+                inQuotes(hex(record.subspan(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(last - i + 1))));
+        i = last + 1;
+    }
+    return line + "}";
+}
+
+// Bytes of a record that no layout describes.
+std::string rawLine(const std::string& numberKey, long number, std::span<const std::uint8_t> bytes) {
+    return "{" + inQuotes(numberKey) + ":" + std::to_string(number) + ",\"bytes\":" + inQuotes(hex(bytes)) + "}";
+}
+
+std::span<const std::uint8_t> recordAt(const Bytes& file, std::size_t start, std::size_t length) {
+    if (start >= file.size()) return {};
+    return std::span(file).subspan(start, std::min(length, file.size() - start));
+}
+
+// A file of equal records; records `perRecord` gives no layout for are shown as bytes.
+template <typename RuleOf>
+void dumpRecords(const Bytes& file, int recordLength, RuleOf&& perRecord, std::ostream& out) {
+    const auto length = static_cast<std::size_t>(recordLength);
+    for (std::size_t start = 0, number = 1; start < file.size(); start += length, ++number) {
+        const auto record = recordAt(file, start, length);
+        const std::optional<DumpRule> rule = perRecord(static_cast<long>(number));
+        out << (rule ? recordLine("record", static_cast<long>(number), record, *rule)
+                     : rawLine("record", static_cast<long>(number), record))
+            << "\n";
+    }
+}
+
+// ZPD010: the SystemRecord, then the store directory slots from slot 9.
+void dumpStoreControlFile(const Bytes& file, std::ostream& out) {
+    const auto slotLength = static_cast<std::size_t>(storeDirectoryEntry::recordLength);
+    const std::size_t directoryStart = (storeDirectoryEntry::firstSlot - 1) * slotLength;
+    if (file.empty()) return;
+    out << recordLine("record", 1, recordAt(file, 0, systemRecord::recordLength), {&systemRecord::layout, {}}) << "\n";
+    const std::size_t behind = systemRecord::recordLength;
+    if (file.size() > behind) {
+        out << "{\"bytes257_264\":" << inQuotes(hex(recordAt(file, behind, directoryStart - behind))) << "}\n";
+    }
+    for (std::size_t start = directoryStart, slot = storeDirectoryEntry::firstSlot; start < file.size();
+         start += slotLength, ++slot) {
+        out << recordLine("slot", static_cast<long>(slot), recordAt(file, start, slotLength),
+                          {&storeDirectoryEntry::layout, {}})
+            << "\n";
+    }
+}
+
+struct KnownFile {
+    int recordLength;
+    std::function<std::optional<DumpRule>(long)> rule;
+};
+
+std::optional<DumpRule> always(const Layout& layout) { return DumpRule{&layout, {}}; }
+
+// The layout of a file by its name (compared without regard to case).
+std::optional<KnownFile> knownFile(const std::string& fileName) {
+    const std::string name = upper(fileName);
+    const auto onlyRecord1 = [](const Layout& layout) {
+        return [&layout](long r) -> std::optional<DumpRule> {
+            if (r == 1) return always(layout);
+            return std::nullopt;
+        };
+    };
+    const auto every = [](const Layout& layout) {
+        return [&layout](long) -> std::optional<DumpRule> { return always(layout); };
+    };
+    if (name == "ZPD050") return KnownFile{storeControlRecord::recordLength, every(storeControlRecord::layout)};
+    if (startsWith(name, "ZPDMISC.")) {
+        return KnownFile{daypartTable::recordLength, [](long r) -> std::optional<DumpRule> {
+                             if (r == daypartTable::recordNumber) return always(daypartTable::layout);
+                             if (r == timeClockSettings::recordNumber) return always(timeClockSettings::layout);
+                             return std::nullopt;
+                         }};
+    }
+    if (name == "ZPD006") return KnownFile{periodCalendar::recordLength, onlyRecord1(periodCalendar::layout)};
+    if (name == "ZPD000") return KnownFile{driveSpecRecord::recordLength, onlyRecord1(driveSpecRecord::layout)};
+    if (startsWith(name, "ZPDRING2.")) return KnownFile{ringOut2Record::recordLength, every(ringOut2Record::layout)};
+    if (startsWith(name, "ZPDRING.")) return KnownFile{ringOutRecord::recordLength, every(ringOutRecord::layout)};
+    if (startsWith(name, "ZPDAYSTK.")) {
+        return KnownFile{projectionHistoryRecord::recordLength, every(projectionHistoryRecord::layout)};
+    }
+    if (startsWith(name, "ZPDPAY.")) return KnownFile{employeeRecord::recordLength, every(employeeRecord::layout)};
+    if (startsWith(name, "ZPDINVT.")) {
+        return KnownFile{inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)};
+    }
+    if (name == "RPTDIR") return KnownFile{reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)};
+    if (name == "ZPD111") {
+        return KnownFile{systemOptions::printerCodeRecord::recordLength,
+                         onlyRecord1(systemOptions::printerCodeRecord::layout)};
+    }
+    if (name == "ZPDCOMM.CMD") {
+        // Every record is read as the modem setup, so that no password can
+        // show as bytes.
+        return KnownFile{systemOptions::modemSetupRecord::recordLength, [](long) -> std::optional<DumpRule> {
+                             return DumpRule{&systemOptions::modemSetupRecord::layout,
+                                             systemOptions::modemSetupRecord::communicationsPassword};
+                         }};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1) {
+        err << "usage: zpctl dump FILE\n";
+        return 2;
+    }
+    const fs::path path = args[0];
+    const std::string name = path.filename().string();
+    const bool storeControlFile = upper(name) == "ZPD010";
+    const std::optional<KnownFile> known = storeControlFile ? std::nullopt : knownFile(name);
+    if (!storeControlFile && !known) {
+        err << "zpctl dump: no record layout is known for " << name << "\n";
+        return 2;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        err << "zpctl dump: no file " << path.string() << "\n";
+        return 1;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        err << "zpctl dump: cannot read " << path.string() << "\n";
+        return 1;
+    }
+    if (storeControlFile) {
+        dumpStoreControlFile(file, out);
+    } else {
+        dumpRecords(file, known->recordLength, known->rule, out);
+    }
+    return 0;
+}
+
+}  // namespace zp::tools

@@ -1,0 +1,331 @@
+// zpctl init: a new, empty installation of the suite in a directory, or with
+// --demo one filled with what the suite's other programs would have written;
+// --refresh-programs only renews the links to the programs.
+//
+// An installation is the directory the suite runs in: ZPD000 with the drive
+// prefixes, the data directory ("data\", relative to that directory), the
+// accounting and spreadsheet directories, and the programs reachable under
+// the program prefix (".\", the directory itself) as links to the programs
+// built beside zpctl. zp0copyr is also linked into the data directory, from
+// where the system reset starts it.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "library/encoding.h"
+#include "library/text.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "outside/suite_start.h"
+#include "platform/files.h"
+#include "store_files/layouts.h"
+#include "store_files/store_files.h"
+#include "tools/commands.h"
+
+namespace zp::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The data and program prefixes are those the suite's start-up takes for
+// blank ones.
+constexpr const char* kDataPath = outside::kDefaultDataPath;
+constexpr const char* kAccountingPath = "acct\\";
+constexpr const char* kProgramPath = outside::kDefaultProgramPath;
+constexpr const char* kSpreadsheetPath = "sheets\\";
+
+// The suite's programs, as the programs name one another.
+const std::vector<std::string> kPrograms = {"zp0copyr", "zp0000", "zp0005", "zp0055", "zp0050",
+                                            "zp0150",   "zp0ed",  "zp0sfcn", "zp0pw"};
+
+void usage(std::ostream& err) {
+    err << "usage: zpctl init [--demo] [--programs-from BINDIR] DIR\n"
+           "       zpctl init --refresh-programs [--programs-from BINDIR] DIR\n";
+}
+
+struct Options {
+    bool demo = false;
+    bool refreshOnly = false;
+    fs::path programsFrom;
+    fs::path installation;
+};
+
+// Runs the scope with the installation as the current directory, where the
+// suite's relative prefixes are read from.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// The directory a prefix of ZPD000 names, seen from the installation.
+fs::path prefixDirectory(const fs::path& installation, const std::string& stored, const char* fallback) {
+    std::string prefix = trimRight(stored);
+    if (prefix.empty()) prefix = fallback;
+    InDirectory here(installation);
+    fs::path resolved = PathResolver().resolve(prefix + ".");
+    if (resolved.is_relative()) resolved = installation / resolved;
+    return resolved.lexically_normal();
+}
+
+fs::path programsBesideThisTool() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) throw RuntimeError(errnum::fileNotFound, "cannot tell where zpctl lies; give --programs-from");
+    return self.parent_path();
+}
+
+// Makes `link` point at `target`, replacing an older link in one step. A file
+// that is not a link is left alone.
+void linkProgram(const fs::path& target, const fs::path& link, std::ostream& out, std::ostream& err) {
+    std::error_code error;
+    const auto status = fs::symlink_status(link, error);
+    if (fs::exists(status) && !fs::is_symlink(status)) {
+        err << "zpctl init: " << link.string() << " is not a link; left as it is\n";
+        return;
+    }
+    if (fs::is_symlink(status) && fs::read_symlink(link, error) == target) return;
+    const fs::path fresh = link.parent_path() / ("." + link.filename().string() + ".link-" + std::to_string(::getpid()));
+    fs::remove(fresh, error);
+    fs::create_symlink(target, fresh);
+    fs::rename(fresh, link);
+    out << "linked " << link.string() << " -> " << target.string() << "\n";
+}
+
+// Links every program built in `programsFrom` under the program prefix, and
+// zp0copyr also under the data prefix.
+void linkPrograms(const fs::path& installation, const std::string& programPath, const std::string& dataPath,
+                  const fs::path& programsFrom, std::ostream& out, std::ostream& err) {
+    const fs::path programDirectory = prefixDirectory(installation, programPath, kProgramPath);
+    const fs::path dataDirectory = prefixDirectory(installation, dataPath, kDataPath);
+    fs::create_directories(programDirectory);
+    fs::create_directories(dataDirectory);
+
+    const fs::path from = fs::absolute(programsFrom).lexically_normal();
+    for (const std::string& program : kPrograms) {
+        const fs::path target = from / program;
+        if (!fs::exists(target)) {
+            err << "zpctl init: no program " << program << " in " << from.string() << " (not built yet?)\n";
+            continue;
+        }
+        linkProgram(target, programDirectory / program, out, err);
+        if (program == "zp0copyr") linkProgram(target, dataDirectory / program, out, err);
+    }
+}
+
+// ---- the demo data
+
+template <typename Fill>
+Bytes recordOf(int length, Fill&& fill) {
+    Bytes record(static_cast<std::size_t>(length), ' ');
+    RecordView view(record);
+    fill(view);
+    return record;
+}
+
+void append(Bytes& file, const Bytes& record) { file.insert(file.end(), record.begin(), record.end()); }
+
+struct Today {
+    long month;
+    long year;
+};
+
+Today today() {
+    const std::string date = SystemClock().date();  // MM-DD-YYYY
+    return {static_cast<long>(numericValue(date.substr(0, 2))), static_cast<long>(numericValue(date.substr(6, 4)))};
+}
+
+// ZPD010: the suite settings with the current period, and the store directory.
+Bytes demoStoreControlFile(const Today& now) {
+    Bytes file = recordOf(systemRecord::recordLength, [&](RecordView& r) {
+        r.setText(systemRecord::currentPeriod, zeroPad(static_cast<double>(now.month), 2));
+        r.setText(systemRecord::dateFormat, "U");
+        r.setText(systemRecord::endOfDayWaitMode, "N");
+        r.setText(systemRecord::inventoryMode, "O");
+        r.setText(systemRecord::glInterfaceType, "1");
+    });
+    // The eight bytes between the record and slot 9.
+    file.resize(static_cast<std::size_t>((storeDirectoryEntry::firstSlot - 1) * storeDirectoryEntry::recordLength), ' ');
+    const std::pair<const char*, const char*> stores[] = {
+        {"01", "Main Street Grill"}, {"02", "Harbor Cafe"}, {"03", "Airport Diner"}, {"04", "Mall Food Court"}};
+    for (const auto& [number, name] : stores) {
+        append(file, recordOf(storeDirectoryEntry::recordLength, [&](RecordView& r) {
+                   r.setText(storeDirectoryEntry::storeNumber, number);
+                   r.setText(storeDirectoryEntry::storeName, name);
+               }));
+    }
+    return file;
+}
+
+// ZPD006: periods on the calendar months of this year; period 13 starts on
+// the first day of the next year.
+Bytes demoPeriodCalendar(const Today& now) {
+    namespace pc = periodCalendar;
+    return recordOf(pc::recordLength, [&](RecordView& r) {
+        for (int i = 1; i <= pc::periodCount; ++i) {
+            const bool nextYear = i == 13;
+            r.setText(pc::month.nth(i, pc::stride), zeroPad(nextYear ? 1 : i, 2));
+            r.setText(pc::day.nth(i, pc::stride), "01");
+            r.setText(pc::year.nth(i, pc::stride), zeroPad(static_cast<double>((now.year + (nextYear ? 1 : 0)) % 100), 2));
+        }
+    });
+}
+
+Bytes demoEmployees() {
+    const char* names[] = {"ADAMS, MARIA",   "BROOKS, KEVIN", "CHEN, LINDA",     "DIAZ, ROBERTO",
+                           "EVANS, SARAH",   "FISHER, TOM",   "GARCIA, ELENA",   "HUGHES, DANIEL",
+                           "IBRAHIM, NOOR",  "JONES, PETER",  "KOWALSKI, ANNA",  "LOPEZ, MIGUEL"};
+    Bytes file;
+    for (const char* name : names) {
+        append(file, recordOf(employeeRecord::recordLength,
+                              [&](RecordView& r) { r.setText(employeeRecord::employeeName, name); }));
+    }
+    return file;
+}
+
+Bytes demoInventoryItems() {
+    const char* items[] = {"GROUND BEEF", "BUNS 4 INCH", "CHEDDAR SLC", "FRIES 3/8",   "LETTUCE",    "TOMATOES",
+                           "COLA SYRUP",  "COFFEE",      "CHICKEN BRST", "ONIONS",     "PICKLES",    "SHAKE MIX"};
+    Bytes file;
+    for (const char* item : items) {
+        append(file, recordOf(inventoryItemRecord::recordLength,
+                              [&](RecordView& r) { r.setText(inventoryItemRecord::description, item); }));
+    }
+    return file;
+}
+
+// "ringdesc.": characters 4-6 hold the line number, the description follows.
+std::vector<std::string> demoRingDescriptions() {
+    const char* descriptions[] = {"GROSS SALES", "NET SALES", "SALES TAX", "DISCOUNTS", "VOIDS",  "REFUNDS",
+                                  "CASH",        "CHARGE",    "COUPONS",   "CUST COUNT", "NO SALE", "OVER/SHORT"};
+    std::vector<std::string> lines;
+    int line = 1;
+    for (const char* description : descriptions) lines.push_back("   " + zeroPad(line++, 3) + description);
+    return lines;
+}
+
+// "rptdir": one deleted entry among them.
+Bytes demoReportDirectory() {
+    struct Entry {
+        const char* status;
+        const char* type;
+        const char* description;
+        const char* name;
+    };
+    const Entry entries[] = {
+        {" ", " 0", "System backup", "SYSBKUP"},       {" ", " 1", "Inventory variance", "INVVAR"},
+        {" ", " 2", "Payroll hours", "PAYHRS"},        {"D", " 2", "Old payroll summary", "PAYOLD"},
+        {" ", " 3", "Sales item mix", "ITEMMIX"},      {" ", " 4", "Hourly sales and labour", "HOURLY"},
+        {" ", " 5", "Daily financial", "DAILYFIN"},    {" ", " 6", "Current day summary", "CURSUMM"},
+        {" ", " 7", "Week to date summary", "WTDSUMM"}, {" ", " 8", "Period to date summary", "PTDSUMM"},
+    };
+    Bytes file;
+    for (const Entry& e : entries) {
+        append(file, recordOf(reportDirectoryEntry::recordLength, [&](RecordView& r) {
+                   r.setText(reportDirectoryEntry::status, e.status);
+                   r.setText(reportDirectoryEntry::reportType, e.type);
+                   r.setText(reportDirectoryEntry::description, e.description);
+                   r.setText(reportDirectoryEntry::reportName, e.name);
+               }));
+    }
+    return file;
+}
+
+void writeDemoData(const fs::path& data, std::ostream& out) {
+    const Today now = today();
+    writeFileAtomically(data / "ZPD010", demoStoreControlFile(now));
+    writeFileAtomically(data / "ZPD006", demoPeriodCalendar(now));
+    writeFileAtomically(data / "ZPDPAY.001", demoEmployees());
+    writeFileAtomically(data / "ZPDINVT.001", demoInventoryItems());
+    text_file::writeLines(data / "ringdesc.001", demoRingDescriptions());
+    writeFileAtomically(data / "rptdir", demoReportDirectory());
+    out << "demo data in " << data.string() << ": four stores, period " << now.month
+        << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
+           "a report directory\n";
+}
+
+int parse(const Args& args, Options& options, std::ostream& err) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--refresh-programs") {
+            options.refreshOnly = true;
+        } else if (arg == "--programs-from" && i + 1 < args.size()) {
+            options.programsFrom = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            err << "zpctl init: unknown option " << arg << "\n";
+            usage(err);
+            return 2;
+        } else if (options.installation.empty()) {
+            options.installation = arg;
+        } else {
+            err << "zpctl init: one directory only\n";
+            usage(err);
+            return 2;
+        }
+    }
+    if (options.installation.empty() || (options.demo && options.refreshOnly)) {
+        usage(err);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    if (int status = parse(args, options, err); status != 0) return status;
+    const fs::path installation = fs::absolute(options.installation).lexically_normal();
+    const fs::path programsFrom = options.programsFrom.empty() ? programsBesideThisTool() : options.programsFrom;
+    const fs::path drives = installation / "ZPD000";
+
+    if (options.refreshOnly) {
+        if (!fileExists(drives)) {
+            err << "zpctl init: " << installation.string() << " is no installation (it has no ZPD000)\n";
+            return 1;
+        }
+        const Bytes record = storeFiles::readDriveSpecRecord(drives);
+        const ConstRecordView view(record);
+        linkPrograms(installation, view.text(driveSpecRecord::programPath), view.text(driveSpecRecord::dataPath),
+                     programsFrom, out, err);
+        return 0;
+    }
+
+    if (fileExists(drives)) {
+        err << "zpctl init: " << installation.string()
+            << " is already an installation; --refresh-programs renews its program links\n";
+        return 1;
+    }
+    for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(installation / directory);
+    linkPrograms(installation, kProgramPath, kDataPath, programsFrom, out, err);
+    if (options.demo) writeDemoData(installation / "data", out);
+    // ZPD000 comes last: an installation that has it is complete.
+    writeFileAtomically(drives, recordOf(driveSpecRecord::recordLength, [](RecordView& r) {
+                            r.setText(driveSpecRecord::dataPath, kDataPath);
+                            r.setText(driveSpecRecord::accountingPath, kAccountingPath);
+                            r.setText(driveSpecRecord::programPath, kProgramPath);
+                            r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
+                        }));
+    out << "installation in " << installation.string() << "\n";
+    return 0;
+}
+
+}  // namespace zp::tools
