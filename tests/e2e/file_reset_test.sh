@@ -11,8 +11,9 @@ source "$(dirname "$0")/lib.sh"
 if ! command -v faketime >/dev/null 2>&1; then
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
         export DEBIAN_FRONTEND=noninteractive
-        apt-get install -y -qq faketime >/dev/null 2>&1 ||
-            { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq faketime >/dev/null 2>&1; }
+        # Other tests may be installing at the same time: wait for the lock.
+        apt_get() { apt-get -o DPkg::Lock::Timeout=120 "$@" >/dev/null 2>&1; }
+        apt_get install -y -qq faketime || { apt_get update -qq && apt_get install -y -qq faketime; }
     fi
     command -v faketime >/dev/null 2>&1 || { echo "file_reset_test: faketime is not installed" >&2; exit 1; }
 fi
