@@ -141,7 +141,7 @@ e2e_fail() {
     {
         echo "FAIL: $*"
         echo "---- screen ($(e2e_pane '#{pane_width}x#{pane_height}' 2>/dev/null)) ----"
-        e2e_screen 2>/dev/null | cat -A | sed 's/\$$//'
+        e2e_screen 2>/dev/null | nl -ba -w2 -s"|"
         echo "---- end of screen ----"
     } >&2
     exit 1
