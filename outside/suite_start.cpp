@@ -1,5 +1,10 @@
 #include "outside/suite_start.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -55,14 +60,51 @@ CommonBlock freshSuiteBlock(const PathResolver& paths) {
 namespace {
 
 // A directory of this run's own for the block, readable by nobody else.
-std::optional<fs::path> makePrivateDirectory() {
+// Its name carries the process id, which every program of the run keeps
+// (each one replaces the process of the one before).
+constexpr std::string_view kPrivatePrefix = "zp-common-";
+
+fs::path temporaryBase() {
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
-    if (error) base = "/tmp";
-    std::string pattern = (base / "zp-common-XXXXXX").string();
+    return error ? fs::path("/tmp") : base;
+}
+
+std::optional<fs::path> makePrivateDirectory(const fs::path& base) {
+    std::string pattern = (base / (std::string(kPrivatePrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     return fs::path(pattern);
 }
+
+}  // namespace
+
+void removeAbandonedBlockDirectories(const fs::path& base) try {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrivatePrefix, 0) != 0) continue;
+        const std::string rest = name.substr(kPrivatePrefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || rest.size() - dash != 7) continue;
+        if (rest.find_first_not_of("0123456789") != dash) continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        const fs::path block = entry.path() / "ZPCOMMON";
+        bool onlyTheBlock = true;
+        for (const fs::directory_entry& inside : fs::directory_iterator(entry.path(), error))
+            onlyTheBlock = onlyTheBlock && (inside.path() == block || inside.path() == screenSnapshotPath(block));
+        if (error || !onlyTheBlock) continue;
+        fs::remove(block, error);
+        fs::remove(screenSnapshotPath(block), error);
+        fs::remove(entry.path(), error);  // only when nothing else is in it
+    }
+} catch (const fs::filesystem_error&) {
+    // Tidying up is no reason to keep the suite from starting.
+}
+
+namespace {
 
 }  // namespace
 
@@ -75,7 +117,9 @@ int startSuite() {
         std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);
         std::optional<fs::path> madeDirectory;
         if (!blockName || blockName->empty()) {
-            std::optional<fs::path> directory = makePrivateDirectory();
+            const fs::path base = temporaryBase();
+            removeAbandonedBlockDirectories(base);
+            std::optional<fs::path> directory = makePrivateDirectory(base);
             if (!directory) {
                 std::cerr << name << ": cannot make a directory for the common block\n";
                 return 1;

@@ -23,6 +23,12 @@ inline constexpr const char* kDefaultProgramPath = ".\\";
 // "INVALID ZPD050", so that the drive specifications end in a reset.
 CommonBlock freshSuiteBlock(const PathResolver& paths);
 
+// A run ended by a signal (a lost connection) leaves its private block
+// directory in `base` behind. Those whose process is gone (every program of
+// a run keeps the process id of the zp0copyr that made it), that belong to
+// this user and hold nothing but the block and its screen are removed.
+void removeAbandonedBlockDirectories(const std::filesystem::path& base);
+
 // The whole of zp0copyr: the block is written to the file ZP_COMMON names,
 // or to a private temporary directory made for this run when it is unset,
 // and the process becomes programPath + "ZP0000". Returns the exit status

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -460,6 +462,36 @@ TEST_F(SuiteStartTest, AnUnreachableDataDirectoryIsReportedToTheSuite) {
     EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
     writeDrives("Q:\\ZP\\", ".\\");  // a drive that is not mapped
     EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
+}
+
+TEST(SuiteStart, OnlyAbandonedPrivateBlockDirectoriesAreRemoved) {
+    TemporaryDirectory base;
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+
+    auto makeDirectory = [&](const std::string& name, std::vector<std::string> files) {
+        fs::create_directory(base.path() / name);
+        for (const std::string& file : files) std::ofstream(base.path() / name / file) << "x";
+    };
+    makeDirectory("zp-common-" + dead + "-abcdef", {"ZPCOMMON", "ZPCOMMON.screen"});
+    makeDirectory("zp-common-" + dead + "-ghijkl", {});
+    makeDirectory("zp-common-" + dead + "-mnopqr", {"ZPCOMMON", "notes.txt"});  // something else in it
+    makeDirectory("zp-common-" + alive + "-abcdef", {"ZPCOMMON"});            // its run goes on
+    makeDirectory("zp-common-abcdef", {"ZPCOMMON"});                          // not named by a process
+    makeDirectory("other-" + dead + "-abcdef", {});
+
+    outside::removeAbandonedBlockDirectories(base.path());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(base.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other-" + dead + "-abcdef", "zp-common-" + alive + "-abcdef",
+                                              "zp-common-" + dead + "-mnopqr", "zp-common-abcdef"}));
+    EXPECT_TRUE(fs::exists(base.path() / ("zp-common-" + dead + "-mnopqr") / "notes.txt"));
+    EXPECT_TRUE(fs::exists(base.path() / ("zp-common-" + dead + "-mnopqr") / "ZPCOMMON"));
 }
 
 }  // namespace

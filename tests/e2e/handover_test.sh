@@ -50,6 +50,19 @@ e2e_keys F1
 e2e_expect_exit 0
 [ -z "$(ls "$tmp/private")" ] || e2e_fail "the private block directory was left behind: $(ls -R "$tmp/private")"
 
+# A run ended by a lost connection leaves its directory; the next start tidies it away.
+e2e_run -d "$inst" -e TMPDIR="$tmp/private" -- ./zp0copyr
+e2e_wait_for "Quit to the shell"
+kill -HUP "$(e2e_pane '#{pane_pid}')"
+e2e_wait_exit >/dev/null || exit 1
+[ "$(ls "$tmp/private" | wc -l)" = 1 ] || e2e_fail "expected the abandoned directory: $(ls "$tmp/private")"
+abandoned=$(ls "$tmp/private")
+e2e_run -d "$inst" -e TMPDIR="$tmp/private" -- ./zp0copyr
+e2e_wait_for "Quit to the shell"
+[ -d "$tmp/private/$abandoned" ] && e2e_fail "the abandoned block directory $abandoned is still there"
+e2e_keys F1
+e2e_expect_exit 0
+
 # --- The block in a file of our own.
 e2e_run -d "$inst" -e ZP_COMMON="$block" -- ./zp0copyr
 e2e_wait_for "Quit to the shell"
