@@ -45,15 +45,7 @@ inline constexpr Field count{"count", 5, 2, Encoding::integer};
 inline constexpr Field reserved145{"reserved145", 145, 112, Encoding::raw};
 
 inline const Layout layout{"ProjectionHistoryRecord", recordLength,
-                           [] {
-                               std::vector<Field> fields;
-                               for (int i = 1; i <= pairCount; ++i) {
-                                   fields.push_back(value.nth(i, stride));
-                                   fields.push_back(count.nth(i, stride));
-                               }
-                               fields.push_back(reserved145);
-                               return fields;
-                           }()};
+                           fieldTable({{{value, count}, pairCount, stride}, reserved145})};
 }  // namespace projectionHistoryRecord
 
 }  // namespace zp

@@ -19,6 +19,14 @@ namespace zp {
 
 namespace fs = std::filesystem;
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 namespace {
 
 // What went wrong, with the operating system's own words and the file named.
@@ -26,14 +34,6 @@ namespace {
     throw RuntimeError(errorNumberOf(osError), what + " " + path.string() + ": " + std::strerror(osError));
 }
 
-char lowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
 
 // The entry of `directory` spelled like `name` apart from case: the exact
 // spelling when it exists, otherwise the first match in name order (so the

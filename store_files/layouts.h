@@ -20,20 +20,23 @@
 
 namespace zp {
 
-// A run of `count` equal fields `stride` bytes apart, starting with `first`.
+// A run of `count` equal groups of fields `stride` bytes apart; the group's
+// fields are given as they lie in the first group.
 struct FieldRun {
-    Field first;
+    std::vector<Field> group;
     int count = 1;
     int stride = 0;
-    FieldRun(Field field) : first(field) {}  // NOLINT: a single field is a run of one
-    FieldRun(Field field, int count, int stride) : first(field), count(count), stride(stride) {}
+    FieldRun(Field field) : group{field} {}  // NOLINT: a single field is a run of one
+    FieldRun(Field field, int count, int stride) : group{field}, count(count), stride(stride) {}
+    FieldRun(std::initializer_list<Field> group, int count, int stride) : group(group), count(count), stride(stride) {}
 };
 
-// The fields of a layout table, runs expanded, in the order given.
+// The fields of a layout table, runs expanded group by group, in the order given.
 inline std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs) {
     std::vector<Field> fields;
     for (const FieldRun& run : runs) {
-        for (int i = 1; i <= run.count; ++i) fields.push_back(run.first.nth(i, run.stride));
+        for (int i = 1; i <= run.count; ++i)
+            for (const Field& field : run.group) fields.push_back(field.nth(i, run.stride));
     }
     return fields;
 }
@@ -132,15 +135,7 @@ inline constexpr Field startHour{"startHour", 11, 2, Encoding::text};  // two di
 inline constexpr Field reserved73{"reserved73", 73, 184, Encoding::raw};
 
 inline const Layout layout{"DaypartTable", recordLength,
-                           [] {
-                               std::vector<Field> fields;
-                               for (int d = 1; d <= daypartCount; ++d) {
-                                   fields.push_back(label.nth(d, stride));
-                                   fields.push_back(startHour.nth(d, stride));
-                               }
-                               fields.push_back(reserved73);
-                               return fields;
-                           }()};
+                           fieldTable({{{label, startHour}, daypartCount, stride}, reserved73})};
 }  // namespace daypartTable
 
 // ZPDMISC. + store number, record 2: the store's time clock settings. The
@@ -171,16 +166,7 @@ inline constexpr Field year{"year", 5, 2, Encoding::text};
 inline constexpr Field reserved79{"reserved79", 79, 50, Encoding::raw};
 
 inline const Layout layout{"PeriodCalendar", recordLength,
-                           [] {
-                               std::vector<Field> fields;
-                               for (int i = 1; i <= periodCount; ++i) {
-                                   fields.push_back(month.nth(i, stride));
-                                   fields.push_back(day.nth(i, stride));
-                                   fields.push_back(year.nth(i, stride));
-                               }
-                               fields.push_back(reserved79);
-                               return fields;
-                           }()};
+                           fieldTable({{{month, day, year}, periodCount, stride}, reserved79})};
 }  // namespace periodCalendar
 
 // ZPD000, record 1, in the directory the suite runs in: the four path

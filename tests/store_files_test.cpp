@@ -14,17 +14,12 @@
 namespace zp::storeFiles {
 namespace {
 
+using testing::fileBytes;
+using testing::putFile;
+
 namespace scr = storeControlRecord;
 
-Bytes fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-void putFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;

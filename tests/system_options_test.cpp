@@ -25,6 +25,9 @@
 namespace zp {
 namespace {
 
+using testing::fileBytes;
+using testing::putFile;
+
 using systemOptions::kPasswordMask;
 using testing::CurrentDirectory;
 using testing::ProgramFixture;
@@ -48,15 +51,7 @@ struct Input {
 };
 Input typed(std::string_view text) { return Input::typed(text); }
 
-Bytes readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Bytes whose every position tells which it is, so that a byte moved or
 // lost shows.
@@ -76,7 +71,7 @@ struct SystemOptionsRun : ProgramFixture {
     SystemOptionsRun() = default;
 
     std::filesystem::path file(const std::string& name) const { return directory.path() / name; }
-    Bytes bytesOf(const std::string& name) const { return readBytes(file(name)); }
+    Bytes bytesOf(const std::string& name) const { return fileBytes(file(name)); }
 
     void keysFor(const std::vector<Input>& inputs) {
         for (const Input& input : inputs)
@@ -99,7 +94,7 @@ struct SystemOptionsRun : ProgramFixture {
     void clobber(const std::string& name, int length) {
         Bytes bytes = bytesOf(name);
         std::fill_n(bytes.begin(), std::min<std::size_t>(length, bytes.size()), std::uint8_t{0});
-        writeBytes(file(name), bytes);
+        putFile(file(name), bytes);
     }
 
     // Looks at the screen when the key `at` (counted from 0) is handed out.
@@ -178,7 +173,7 @@ TEST_F(SystemOptionsTest, ANewInstallationGetsABlankSystemRecordBeforeTheScreen)
 
 TEST_F(SystemOptionsTest, AnExistingStoreControlFileIsLeftAsItIs) {
     const Bytes zpd010 = patterned(256 + 33 * 12, 3);
-    writeBytes(file("ZPD010"), zpd010);
+    putFile(file("ZPD010"), zpd010);
     run(9, {kLeaveMenu});
     EXPECT_EQ(bytesOf("ZPD010"), zpd010);
 }
@@ -186,12 +181,12 @@ TEST_F(SystemOptionsTest, AnExistingStoreControlFileIsLeftAsItIs) {
 TEST_F(SystemOptionsTest, TheScreenShowsPrinterCodesSetupAndMenu) {
     Bytes codes(256, 0);
     for (int i = 0; i < 6; ++i) codes[i] = static_cast<std::uint8_t>(std::vector<int>{27, 15, 0, 18, 255, 7}[i]);
-    writeBytes(file("ZPD111"), codes);
+    putFile(file("ZPD111"), codes);
     Bytes system(256, ' ');
     system[121] = 'U';
     system[141] = 'P';
     system[142] = '2';
-    writeBytes(file("ZPD010"), system);
+    putFile(file("ZPD010"), system);
 
     Screen shown;
     watchScreenAt(0, [&] { shown = screen; });
@@ -242,7 +237,7 @@ struct PrinterCodeCase {
 
 class PrinterCodeEditorTest : public SystemOptionsTest {
 protected:
-    void SetUp() override { writeBytes(file("ZPD111"), original); }
+    void SetUp() override { putFile(file("ZPD111"), original); }
     const Bytes original = patterned(256, 11);
 };
 
@@ -272,7 +267,7 @@ TEST_F(PrinterCodeEditorTest, EditsSavesOrDropsTheCodes) {
     for (const PrinterCodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         SystemOptionsRun program;
-        writeBytes(program.file("ZPD111"), original);
+        putFile(program.file("ZPD111"), original);
         std::vector<Input> inputs{kPrinterSetupItem};
         inputs.insert(inputs.end(), c.keys.begin(), c.keys.end());
         inputs.push_back(kLeaveMenu);
@@ -334,7 +329,7 @@ protected:
         stored[121] = static_cast<std::uint8_t>(dateFormat);
         stored[141] = static_cast<std::uint8_t>(inventory);
         stored[142] = static_cast<std::uint8_t>(glType);
-        writeBytes(file("ZPD010"), stored);
+        putFile(file("ZPD010"), stored);
     }
     Bytes expectedWith(char dateFormat, char inventory, char glType) const {
         Bytes expected = stored;
@@ -403,7 +398,7 @@ TEST_F(SystemSetupTest, TheExitKeyInAnyFieldWritesWhatWasStoredSoFar) {
         base[121] = 'U';
         base[141] = 'O';
         base[142] = '1';
-        writeBytes(program.file("ZPD010"), base);
+        putFile(program.file("ZPD010"), base);
         std::vector<Input> inputs{kSystemSetupItem};
         inputs.insert(inputs.end(), c.keys.begin(), c.keys.end());
         inputs.push_back(kLeaveMenu);
@@ -444,10 +439,10 @@ protected:
     void SetUp() override {
         modem = Bytes{'1', '2', '4', '0', '0', 'S', 'E', 'C', 'R', 'E', 'T', '1', '2',
                       '2', '3', ':', '0', '0', 0xAB, 0xCD};
-        writeBytes(file("ZPDCOMM.CMD"), modem);
+        putFile(file("ZPDCOMM.CMD"), modem);
         system = patterned(256 + 33 * 10, 9);
         system[132] = 'N';
-        writeBytes(file("ZPD010"), system);
+        putFile(file("ZPD010"), system);
     }
     HandOver runModem(const std::vector<Input>& fieldKeys) {
         std::vector<Input> inputs{kModemSetupItem};
@@ -583,7 +578,7 @@ protected:
         for (const char* path : {"C:\\ZP\\DATA\\", "D:\\ACCT\\", "C:\\ZP\\", "E:\\CALC\\"}) paths += fitText(path, 20);
         std::copy(paths.begin(), paths.end(), stored.begin());
         for (int i = 80; i < 128; ++i) stored[i] = static_cast<std::uint8_t>(200 + i % 50);
-        writeBytes(file("ZPD000"), stored);
+        putFile(file("ZPD000"), stored);
     }
     static std::vector<Key> fourEnters() { return {keys::Enter, keys::Enter, keys::Enter, keys::Enter}; }
     Bytes stored;
@@ -631,7 +626,7 @@ TEST_F(DriveSpecsTest, TypedPathsEndWithABackslash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typedPath);
         SystemOptionsRun program;
-        writeBytes(program.file("ZPD000"), stored);
+        putFile(program.file("ZPD000"), stored);
         std::vector<Input> inputs{keys::Enter, typed(c.typedPath)};
         if (c.typedPath.size() < 20) inputs.push_back(keys::Enter);  // a full field is taken at once
         inputs.insert(inputs.end(), {keys::Enter, keys::Enter, keys::Enter});

@@ -19,17 +19,12 @@
 namespace zp::tools {
 namespace {
 
+using testing::fileBytes;
+using testing::putFile;
+
 namespace fs = std::filesystem;
 
-Bytes fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-void putFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
