@@ -8,7 +8,9 @@
 //   F8   throw an exception nobody catches
 //   F7   switch the terminal's keypad to application mode
 //
-// Options: --generation N (set by a hand-over), --from FILE (the picture handed over).
+// Options: --generation N and --from FILE (the picture handed over) are set
+// by a hand-over; --quiet leaves out the line that names each key, so that
+// the benchmark sees only what a field and a menu cost.
 
 #include <unistd.h>
 
@@ -124,7 +126,6 @@ void drawPicture(Screen& screen, int generation) {
     screen.printAt(kFieldRow, kFieldCol, std::string(kFieldLength, '.'));
     screen.color(7, 0);
     screen.printAt(24, 2, "F10 quit  F9 hand over  F8 fail  F7 keypad mode");
-    screen.printAt(20, 2, "Last key: (none)");
 }
 
 struct Snapshot {
@@ -158,10 +159,12 @@ std::optional<Screen> readSnapshot(const std::string& path) {
 int run(int argc, char** argv) {
     int generation = 1;
     std::string from;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--generation") generation = std::atoi(argv[i + 1]);
-        if (option == "--from") from = argv[i + 1];
+        if (option == "--quiet") quiet = true;
+        if (option == "--generation" && i + 1 < argc) generation = std::atoi(argv[++i]);
+        if (option == "--from" && i + 1 < argc) from = argv[++i];
     }
 
     std::optional<Screen> shown;
@@ -186,16 +189,19 @@ int run(int argc, char** argv) {
         screen.printAt(10, 14, "Generation " + std::to_string(generation));
     } else {
         drawPicture(screen, generation);
+        if (!quiet) screen.printAt(20, 2, "Last key: (none)");
     }
     screen.locate(kFieldRow, kFieldCol);
 
     Keyboard& keyboard = terminal->keyboard();
     for (;;) {
         Key key = keyboard.waitKey();
-        screen.color(7, 0);
-        std::string line = "Last key: " + keyName(key);
-        line.resize(60, ' ');
-        screen.printAt(20, 2, line);
+        if (!quiet) {
+            screen.color(7, 0);
+            std::string line = "Last key: " + keyName(key);
+            line.resize(60, ' ');
+            screen.printAt(20, 2, line);
+        }
         if (key == pc_keys::F10) break;
         if (key == pc_keys::F8) throw std::runtime_error("the probe was asked to fail");
         if (key == pc_keys::F7) {
@@ -211,7 +217,8 @@ int run(int argc, char** argv) {
             writeSnapshot(path, screen);
             terminal->prepareHandOver();
             std::string next = std::to_string(generation + 1);
-            ::execl("/proc/self/exe", argv[0], "--generation", next.c_str(), "--from", path.c_str(), nullptr);
+            ::execl("/proc/self/exe", argv[0], "--generation", next.c_str(), "--from", path.c_str(),
+                    quiet ? "--quiet" : nullptr, nullptr);
             terminal->restore();
             std::perror("zpscreentest: cannot start the next program");
             return 3;
