@@ -17,7 +17,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -379,6 +381,57 @@ TEST(TerminalPtyTest, SignalsThatEndTheProgramRestoreTheTerminal) {
         EXPECT_NE(child.output().find(kAlternateOff, picture), std::string::npos);
         EXPECT_TRUE(canonical(child.modes()));
     }
+}
+
+// The state letter of a process ('T': stopped).
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : '?';
+}
+
+// A program run by a job-control shell: in a process group of its own, in
+// the foreground of the terminal. (A stop signal does not stop a program
+// whose group has no such parent: nobody could let it go on.)
+int asShellJob(int report, const std::function<int(int)>& program) {
+    pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        ::_exit(program(report));
+    }
+    ::setpgid(job, job);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    PtyChild::report(report, std::to_string(job));
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
+}
+
+TEST(TerminalPtyTest, StoppedProgramGivesTheTerminalBackAndTakesItAgain) {
+    PtyChild child(25, 80, [](int report) { return asShellJob(report, echoKeys); });
+    pid_t job = std::stoi(child.reported());
+    ASSERT_TRUE(child.readUntil("READY"));
+    std::size_t picture = child.output().size();
+    ::kill(job, SIGTSTP);
+    ASSERT_TRUE(child.readUntil(kAlternateOff, picture)) << hex(child.output().substr(picture));
+    child.readQuiet(100ms);
+    EXPECT_TRUE(canonical(child.modes()));
+    EXPECT_EQ(processState(job), 'T');
+
+    std::size_t stopped = child.output().size();
+    ::kill(job, SIGCONT);
+    ASSERT_TRUE(child.readUntil("READY", stopped)) << hex(child.output().substr(stopped));
+    EXPECT_NE(child.output().find(kAlternateOn, stopped), std::string::npos);
+    EXPECT_FALSE(canonical(child.modes()));
+    child.type("q");
+    EXPECT_EQ(child.reported(), "key " + hex("q"));
+    EXPECT_EQ(child.reported(), "restored");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(canonical(child.modes()));
 }
 
 TEST(TerminalPtyTest, UncaughtExceptionAndExitRestoreTheTerminal) {
