@@ -42,6 +42,10 @@
 #   e2e_fail MESSAGE          Prints MESSAGE and the screen, and exits 1.
 #   e2e_tmp                   Prints a private temporary directory (made on first use).
 #
+# When the command has ended, tmux writes "Pane is dead (...)" below its last
+# picture, which can scroll that picture up by one row: read rows of a last
+# screen before the command ends, or search the screen for texts.
+#
 # Environment: ZP_BIN_DIR and ZP_SOURCE_DIR are set by ctest. E2E_TIMEOUT changes the
 # default wait (seconds). Programs run with LC_ALL=C.UTF-8 and TERM=tmux-256color; leak
 # reports stay on unless ASAN_OPTIONS says otherwise.
