@@ -30,8 +30,12 @@ run: build $(DEMO)/ZPD000
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
-	sh bench/run.sh
+# Measured on an optimised build without the sanitizers of the test build.
+BENCH_BUILD ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DZP_SANITIZE=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	BIN=$(abspath $(BENCH_BUILD))/bin sh bench/run.sh
 
 clean:
 	rm -rf $(BUILD)
