@@ -4,7 +4,9 @@ DEMO    ?= demo
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build programs run test bench clean
+
+PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw
 
 all: build
 
@@ -19,11 +21,15 @@ configure: $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only the suite's programs, for `make run`.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
 # The demo installation is made once and kept between runs.
-$(DEMO)/ZPD000: | build
+$(DEMO)/ZPD000: | programs
 	$(BUILD)/bin/zpctl init --demo $(DEMO)
 
-run: build $(DEMO)/ZPD000
+run: programs $(DEMO)/ZPD000
 	@$(BUILD)/bin/zpctl init --refresh-programs $(DEMO) >/dev/null
 	cd $(DEMO) && ASAN_OPTIONS=detect_leaks=0 ./zp0copyr
 

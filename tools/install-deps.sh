@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -e
-packages="cmake g++ make pkg-config libncurses-dev libgtest-dev tmux"
+packages="cmake g++ make pkg-config libncurses-dev libgtest-dev tmux faketime"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
