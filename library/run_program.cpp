@@ -96,8 +96,11 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
 }  // namespace
 
 int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
+    // A program that cannot start gives the terminal back before it says why:
+    // the one before it may have left it raw, showing its picture.
     std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);
     if (!blockName || blockName->empty()) {
+        Terminal::giveBack();
         std::cerr << identity.name << ": " << kCommonBlockVariable
                   << " does not name the common block file; start the suite with zp0copyr\n";
         return 2;
@@ -108,6 +111,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     try {
         block = CommonBlock::readFile(blockPath);
     } catch (const std::exception& error) {
+        Terminal::giveBack();
         std::cerr << identity.name << ": " << error.what() << "\n";
         return 2;
     }
@@ -125,6 +129,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     try {
         terminal = Terminal::open(screen, shown ? &*shown : nullptr);
     } catch (const std::exception& error) {
+        Terminal::giveBack();
         std::cerr << identity.name << ": " << error.what() << "\n";
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "library/text.h"
 #include "platform/errors.h"
 #include "platform/program_start.h"
+#include "platform/terminal.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 
@@ -110,6 +111,13 @@ namespace {
 
 int startSuite() {
     constexpr const char* name = "zp0copyr";
+    // Started afresh after a system reset, the terminal is still the way the
+    // program before left it: a failure gives it back before it says why.
+    const auto fail = [name](const std::string& why) {
+        Terminal::giveBack();
+        std::cerr << name << ": " << why << "\n";
+        return 1;
+    };
     try {
         PathResolver paths;
         CommonBlock block = freshSuiteBlock(paths);
@@ -120,10 +128,7 @@ int startSuite() {
             const fs::path base = temporaryBase();
             removeAbandonedBlockDirectories(base);
             std::optional<fs::path> directory = makePrivateDirectory(base);
-            if (!directory) {
-                std::cerr << name << ": cannot make a directory for the common block\n";
-                return 1;
-            }
+            if (!directory) return fail("cannot make a directory for the common block");
             madeDirectory = directory;
             blockName = (*directory / "ZPCOMMON").string();
             setEnvironmentVariable(kCommonBlockVariable, *blockName);
@@ -143,11 +148,9 @@ int startSuite() {
             fs::remove(blockPath, ignored);
             fs::remove(*madeDirectory, ignored);
         }
-        std::cerr << name << ": " << failure << "\n";
-        return 1;
+        return fail(failure);
     } catch (const std::exception& error) {
-        std::cerr << name << ": " << error.what() << "\n";
-        return 1;
+        return fail(error.what());
     }
 }
 

@@ -460,7 +460,47 @@ void TtyTerminal::restore() {
     ::unsetenv(kTerminalStateVariable);
 }
 
+// Leaves the picture (the alternate screen) and puts back the modes of a
+// terminal an earlier program of the suite left raw; `caps` null: looked up.
+void giveBackSaved(const SavedTerminalState& saved, const TerminalCapabilities* caps) {
+    std::optional<TerminalCapabilities> loaded;
+    if (caps == nullptr) {
+        std::optional<std::string_view> type = environment("TERM");
+        try {
+            if (type && !type->empty()) loaded = TerminalCapabilities::load(std::string(*type));
+        } catch (const std::exception&) {
+            // Without a description only the modes can be put back.
+        }
+        if (loaded) caps = &*loaded;
+    }
+    if (caps != nullptr) {
+        const TerminalSize size = sizeOf(*caps);
+        TerminalWriter writer(*caps, size.rows, size.columns);
+        std::string leave = writer.leave(saved.alternateScreen);
+        writeRaw(leave.data(), leave.size());
+    }
+    struct termios modes = modesOf(saved.modes);
+    ::tcsetattr(kInput, TCSADRAIN, &modes);
+    ::unsetenv(kTerminalStateVariable);
+}
+
+// The state an earlier program of the suite left for this terminal, if any.
+std::optional<SavedTerminalState> inheritedState() {
+    std::optional<std::string_view> text = environment(kTerminalStateVariable);
+    if (!text) return std::nullopt;
+    std::optional<SavedTerminalState> saved = decodeTerminalState(*text, sizeof(struct termios));
+    struct stat terminal {};
+    std::uint64_t device = ::fstat(kInput, &terminal) == 0 ? static_cast<std::uint64_t>(terminal.st_rdev) : 0;
+    if (saved && saved->device != device) saved.reset();  // left by a suite on another terminal
+    return saved;
+}
+
 }  // namespace
+
+void Terminal::giveBack() {
+    if (!::isatty(kInput)) return;
+    if (std::optional<SavedTerminalState> saved = inheritedState()) giveBackSaved(*saved, nullptr);
+}
 
 std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* shown) {
     if (!::isatty(kInput) || !::isatty(kOutput)) {
@@ -480,11 +520,7 @@ std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* sho
 
     struct stat terminal {};
     std::uint64_t device = ::fstat(kInput, &terminal) == 0 ? static_cast<std::uint64_t>(terminal.st_rdev) : 0;
-    std::optional<SavedTerminalState> saved;
-    if (std::optional<std::string_view> text = environment(kTerminalStateVariable)) {
-        saved = decodeTerminalState(*text, sizeof(struct termios));
-        if (saved && saved->device != device) saved.reset();  // left by a suite on another terminal
-    }
+    std::optional<SavedTerminalState> saved = inheritedState();
     start.inherited = saved.has_value();
     if (saved) {
         start.state = *saved;
@@ -500,15 +536,8 @@ std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* sho
 
     start.size = sizeOf(start.caps);
     if (!bigEnough(start.size)) {
-        if (saved) {
-            // The suite ends here: give the terminal back as it was before it.
-            TerminalWriter writer(start.caps, start.size.rows, start.size.columns);
-            std::string leave = writer.leave(saved->alternateScreen);
-            writeRaw(leave.data(), leave.size());
-            struct termios modes = modesOf(saved->modes);
-            ::tcsetattr(kInput, TCSADRAIN, &modes);
-            ::unsetenv(kTerminalStateVariable);
-        }
+        // The suite ends here: give the terminal back as it was before it.
+        if (saved) giveBackSaved(*saved, &start.caps);
         throw std::runtime_error("the terminal is " + std::to_string(start.size.columns) + " x " +
                                  std::to_string(start.size.rows) + "; the programs need at least " +
                                  std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows));

@@ -31,6 +31,12 @@ public:
     // the screen until it is big enough again.
     static std::unique_ptr<Terminal> open(const Screen& screen, const Screen* shown);
 
+    // For a program that ends before it opens the terminal (its common block
+    // cannot be read, the terminal cannot be opened): when an earlier program
+    // of the suite left this terminal in its raw modes, puts it back as it
+    // was before the suite started. Does nothing when started from the shell.
+    static void giveBack();
+
     // The keyboard shows the screen before it waits for a key.
     virtual Display& display() = 0;
     virtual Keyboard& keyboard() = 0;

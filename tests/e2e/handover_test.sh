@@ -107,4 +107,20 @@ status=$?
 e2e_expect_eq "exit status without a block" 2 "$status"
 case "$out" in *ZP_COMMON*) ;; *) e2e_fail "no word about ZP_COMMON: $out" ;; esac
 
+# --- A program handed a block it cannot read ends the suite with the terminal as it was.
+# The store control program is replaced by one that damages the block on its way in.
+real_zp0050=$(readlink -f "$inst/zp0050")
+rm -f "$inst/zp0050"
+printf '#!/bin/sh\nprintf "not a block" >"$ZP_COMMON"\nexec "%s"\n' "$real_zp0050" >"$inst/zp0050"
+chmod +x "$inst/zp0050"
+e2e_run -d "$inst" -- bash -c \
+    "stty -g >'$tmp/modes.before'; ZP_COMMON='$block' ./zp0copyr; echo \"suite ended: \$?\"; stty -g >'$tmp/modes.after'; exec sleep 600"
+e2e_wait_for "Quit to the shell"
+e2e_keys Enter
+e2e_wait_for "suite ended: 2"
+e2e_wait_for "is not a common block file"
+for _ in $(seq 50); do [ -s "$tmp/modes.after" ] && break; sleep 0.05; done
+e2e_expect_eq "terminal modes after a refused block" "$(cat "$tmp/modes.before")" "$(cat "$tmp/modes.after")"
+e2e_expect_eq "alternate screen after a refused block" 0 "$(e2e_pane '#{alternate_on}')"
+
 echo "handover test passed"
