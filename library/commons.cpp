@@ -207,15 +207,22 @@ private:
 };
 
 Bytes readWholeFile(const fs::path& path, std::string_view what) {
+    const std::string named = std::string(what) + " " + path.string();
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) throw std::runtime_error(named + " is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         int error = errno;
-        throw std::runtime_error(std::string(what) + " " + path.string() +
-                                 (error == ENOENT ? std::string(" does not exist")
-                                                  : std::string(" cannot be read: ") + std::strerror(error)));
+        throw std::runtime_error(named + (error == ENOENT ? std::string(" does not exist")
+                                                          : std::string(" cannot be read: ") + std::strerror(error)));
     }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error(std::string(what) + " " + path.string() + " cannot be read");
+    Bytes bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& error) {
+        throw std::runtime_error(named + " cannot be read: " + error.what());
+    }
+    if (in.bad()) throw std::runtime_error(named + " cannot be read");
     return bytes;
 }
 

@@ -191,6 +191,12 @@ TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
         EXPECT_NE(refusal.find(path.string()), std::string::npos) << c.what << ": " << refusal;
     }
 
+    // A directory in place of the file is refused as such.
+    fs::create_directory(file("folder"));
+    const std::string refusal = refusalOf(file("folder"));
+    EXPECT_NE(refusal.find("common block file " + file("folder").string() + " is a directory"), std::string::npos)
+        << refusal;
+
     // Cut anywhere, the file is refused, never misread.
     CommonBlock small = suiteDefaults("data\\", ".\\");
     small.setText(200, "unnamed");
