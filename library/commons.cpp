@@ -119,6 +119,13 @@ float CommonBlock::number(int offset) const {
     return 0.0f;
 }
 
+int CommonBlock::wholeNumber(int offset) const {
+    const float value = number(offset);
+    // Below 2^31 the float cut towards zero fits an int; NaN fails the test too.
+    if (!(std::fabs(value) < 2147483648.0f)) return 0;
+    return static_cast<int>(value);
+}
+
 void CommonBlock::setText(int offset, std::string value) { setSlotValue(offset, std::move(value)); }
 
 void CommonBlock::setNumber(int offset, float value) { setSlotValue(offset, value); }

@@ -81,6 +81,10 @@ public:
     // Typed access; reading a slot of the other type gives "" or 0.
     std::string text(int offset) const;
     float number(int offset) const;
+    // A number slot as a whole number (cut towards zero), for the slots that
+    // hold small whole numbers such as colours; 0 when it is not finite or
+    // beyond an int.
+    int wholeNumber(int offset) const;
     void setText(int offset, std::string value);
     void setNumber(int offset, float value);
 

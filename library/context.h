@@ -33,10 +33,10 @@ struct ProgramContext {
     // that can fail (see errhand).
     int location = 0;
 
-    int normalFg() const { return static_cast<int>(block.number(slot::normalFg)); }
-    int normalBg() const { return static_cast<int>(block.number(slot::normalBg)); }
-    int highlightFg() const { return static_cast<int>(block.number(slot::highlightFg)); }
-    int highlightBg() const { return static_cast<int>(block.number(slot::highlightBg)); }
+    int normalFg() const { return block.wholeNumber(slot::normalFg); }
+    int normalBg() const { return block.wholeNumber(slot::normalBg); }
+    int highlightFg() const { return block.wholeNumber(slot::highlightFg); }
+    int highlightBg() const { return block.wholeNumber(slot::highlightBg); }
     Key exitKey() const { return block.text(slot::exitKey); }
     Key helpKey() const { return block.text(slot::helpKey); }
 

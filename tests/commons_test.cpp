@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -100,6 +101,32 @@ TEST(CommonBlockSlots, NamedSlotsKeepTheirTypeAndUnnamedOnesTakeEither) {
     block.setText(200, "again text");
     EXPECT_EQ(block.text(200), "again text");
     EXPECT_EQ(block.number(200), 0.0f);
+}
+
+TEST(CommonBlockSlots, WholeNumbersOfSlotsAreCutTowardsZeroAndSafeForAnyValue) {
+    const struct {
+        float stored;
+        int whole;
+    } cases[] = {
+        {7, 7},         {15.9f, 15},   {-1.5f, -1},   {0, 0},
+        {1e20f, 0},     {-1e20f, 0},   {2147483520.0f, 2147483520}, {2147483648.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0},
+    };
+    for (const auto& c : cases) {
+        CommonBlock block;
+        block.setNumber(slot::normalFg, c.stored);
+        EXPECT_EQ(block.wholeNumber(slot::normalFg), c.whole) << c.stored;
+    }
+    CommonBlock block;
+    block.setText(200, "text");
+    EXPECT_EQ(block.wholeNumber(200), 0) << "a text slot";
+
+    // The colours a program paints with come through it.
+    testing::ProgramFixture f;
+    f.block.setNumber(slot::normalFg, 1e20f);
+    f.block.setNumber(slot::highlightBg, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(f.ctx.normalFg(), 0);
+    EXPECT_EQ(f.ctx.highlightBg(), 0);
 }
 
 class CommonBlockFileTest : public ::testing::Test {
