@@ -12,6 +12,8 @@ namespace zp::storeFiles {
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
+// The bytes of a store control record that the compaction sorts on.
+constexpr long kComparedBytes = storeControlRecord::recordLength - 1;
 
 // Record `recordNumber` of a file of `recordLength`-byte records; bytes the
 // file does not hold (all of them when it is missing) read as blanks.
@@ -185,10 +187,12 @@ void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::ui
         Bytes stored = file_.read(r);
         if (storeKeyValue(stored) > 0) kept.push_back(std::move(stored));
     }
-    // Ascending by the bytes of the whole record, equal records in file
-    // order: the order an exchange sort of neighbours gives.
+    // Ascending by the first 255 bytes, as the suite has always compared
+    // them, records equal there in file order: the order an exchange sort of
+    // neighbours gives. Byte 256 takes no part in the order but is kept.
     std::stable_sort(kept.begin(), kept.end(), [](const Bytes& a, const Bytes& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+        return std::lexicographical_compare(a.begin(), a.begin() + kComparedBytes, b.begin(),
+                                            b.begin() + kComparedBytes);
     });
     Bytes compacted;
     compacted.reserve(kept.size() * storeControlRecord::recordLength);

@@ -87,10 +87,10 @@ public:
 
     // Writes the record to its number; then, unless keepOrder (storeSortMode
     // "D"), rewrites the file with only the records whose store key is a
-    // number above 0, whole, in ascending byte order, records with equal
-    // bytes in file order. The new file replaces the old in one step: a
-    // failure on the way throws a RuntimeError and leaves the old file whole
-    // and this object usable.
+    // number above 0, whole, in ascending order of their first 255 bytes,
+    // records equal there in file order. The new file replaces the old in
+    // one step: a failure on the way throws a RuntimeError and leaves the
+    // old file whole and this object usable.
     void saveAndCompact(long recordNumber, std::span<const std::uint8_t> record, bool keepOrder);
     // The same with keepOrder from storeSortMode of the common block.
     void saveAndCompact(const ProgramContext& ctx, long recordNumber, std::span<const std::uint8_t> record);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "library/text.h"
@@ -18,8 +22,6 @@ using testing::fileBytes;
 using testing::putFile;
 
 namespace scr = storeControlRecord;
-
-
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -163,7 +165,7 @@ TEST_F(StoreFilesTest, CompactionDropsRecordsWithoutAStoreKeyAndSortsTheRest) {
     EXPECT_EQ(file.findOrCreate("001", "A").recordNumber, 2);
 }
 
-TEST_F(StoreFilesTest, CompactionKeepsWholeRecordsAndOrdersEqualKeysByTheirBytes) {
+TEST_F(StoreFilesTest, CompactionKeepsWholeRecordsAndSortsOnTheirFirst255Bytes) {
     const Bytes laterName = storeRecord("002", "ZULU", 0x01);
     const Bytes twinA = storeRecord("002", "ALPHA", 0x7F);
     const Bytes twinB = storeRecord("002", "ALPHA", 0x80);  // differs from twinA in byte 256 only
@@ -171,7 +173,8 @@ TEST_F(StoreFilesTest, CompactionKeepsWholeRecordsAndOrdersEqualKeysByTheirBytes
     putFile(zpd050(), concat({laterName, twinB, twinA, duplicate}));
     StoreControlFile file(zpd050());
     file.saveAndCompact(1, laterName, false);
-    EXPECT_EQ(fileBytes(zpd050()), concat({twinA, duplicate, twinB, laterName}));
+    // Byte 256 is kept but takes no part in the order: the twins stay in file order.
+    EXPECT_EQ(fileBytes(zpd050()), concat({twinB, twinA, duplicate, laterName}));
 }
 
 TEST_F(StoreFilesTest, CompactionKeepsEveryValidRecordBeyondAHundred) {
@@ -282,6 +285,48 @@ TEST_F(StoreFilesTest, FailedCompactionLeavesTheOldFileWhole) {
         file.saveAndCompact(edited.recordNumber, edited.record, false);
         EXPECT_EQ(keysInFile(), (std::vector<std::string>{"001", "002"}));
     }
+}
+
+// The real replacement of the file, with the disk filling while the new file
+// is written (a file size limit stands in for the full disk): the old file
+// stays whole, nothing is left beside it, and the failure is reported.
+TEST_F(StoreFilesTest, DiskFillingDuringTheRealRewriteLeavesTheOldFileWhole) {
+    const Bytes blank = storeRecord("   ", "BLANK");
+    const std::vector<Bytes> valid = {storeRecord("004", "D"), storeRecord("003", "C"), storeRecord("002", "B"),
+                                      storeRecord("001", "A")};
+    putFile(zpd050(), concat({valid[0], blank, valid[1], valid[2], valid[3]}));
+    StoreControlFile file(zpd050());
+    Bytes edited = valid[0];
+    RecordView(edited).setText(scr::streetAddress, "9 Dock Road");
+
+    // Room for the record written in place (record 1), not for the 1024
+    // bytes of the compacted file.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 600;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::optional<RuntimeError> failure;
+    try {
+        file.saveAndCompact(1, edited, false);
+    } catch (const RuntimeError& e) {
+        failure = e;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(failure.has_value()) << "the compaction did not report the full disk";
+    EXPECT_NE(std::string(failure->what()).find("ZPD050"), std::string::npos) << failure->what();
+    EXPECT_EQ(fileBytes(zpd050()), concat({edited, blank, valid[1], valid[2], valid[3]}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"ZPD050"});
+
+    file.saveAndCompact(1, edited, false);
+    EXPECT_EQ(keysInFile(), (std::vector<std::string>{"001", "002", "003", "004"}));
 }
 
 // ---- store directory
