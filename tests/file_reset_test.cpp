@@ -19,8 +19,6 @@ namespace {
 using testing::fileBytes;
 using testing::putFile;
 
-
-
 struct PeriodDate {
     int period;
     std::string month, day, year;
@@ -211,6 +209,53 @@ TEST_F(FileResetTest, CodesOtherThanOneAndTwoGoStraightBackToTheMainMenu) {
         EXPECT_EQ(block.number(slot::functionCode), 999);
         EXPECT_EQ(rowText(1), "");
         EXPECT_TRUE(dataFiles().empty());
+    }
+}
+
+// What each function shows while its confirmation menu waits for a key: the
+// title bar, the three lines of explanation and the menu at its fixed place,
+// inside rows from 8 and columns from 29.
+TEST_F(FileResetTest, ExplanationAndMenuAtTheirFixedPlaces) {
+    struct Case {
+        int function;
+        std::vector<std::string> rows;   // rows 1-4
+        std::vector<std::string> items;  // the menu's inside, rows 8-10 from column 29
+    };
+    const Case cases[] = {
+        {1,
+         {trimRight(centreTitle("Reset Ringout file financial data files for store 001")),
+          "This function will reset all Ringout financial data to zero for the",
+          "current and previous periods.  Once this function has been executed, any",
+          "data located in these files cannot be recovered..."},
+         {"  ", "Reset RingOut file", "Exit to main menu    "}},
+        {2,
+         {trimRight(centreTitle("Reset Projection history files for store 001")),
+          "This function will reset all projection history values to zero.",
+          "Projection history files should only be reset on a new store or",
+          "when you wish to restart your history files from zero..."},
+         {"  ", "Reset Projection history", "  Exit to main menu    "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("function " + std::to_string(c.function));
+        std::vector<std::string> shown;
+        std::vector<std::string> inside;
+        std::string frameCorners;
+        keyboard.then(keys::F1);
+        keyboard.beforeKey = [&](const Key&) {
+            for (int row = 1; row <= 4; ++row) shown.push_back(rowText(row));
+            std::size_t longest = 0;
+            for (const std::string& item : c.items) longest = std::max(longest, item.size());
+            const int width = static_cast<int>(longest) + 1;
+            for (int row = 8; row <= 10; ++row) inside.push_back(textAt(row, 29, width));
+            frameCorners = textAt(7, 28, 1) + textAt(11, 29 + width, 1);
+        };
+        EXPECT_EQ(runFunction(c.function), mainMenu());
+        keyboard.beforeKey = nullptr;
+
+        EXPECT_EQ(shown, c.rows);
+        ASSERT_EQ(inside.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(inside[i], fitText(c.items[i], static_cast<int>(inside[i].size())));
+        EXPECT_EQ(frameCorners, "\xC9\xBC");  // the frame lies one cell outside
     }
 }
 
