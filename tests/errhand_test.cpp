@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -209,6 +210,25 @@ TEST_F(PrinterTest, EnterRetriesTheStepUntilThePrinterIsReady) {
     EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
 }
 
+TEST_F(PrinterTest, AFailureHandledByARetryLeavesNoLocationBehind) {
+    printer.failuresToThrow = 1;
+    keyboard.then(keys::Enter).then(keys::Enter);
+    {
+        AtLocation report(ctx, 27000);
+        withPrinterRetry(ctx, [&] {
+            AtLocation line(ctx, 27010);
+            printReport();
+        });
+        EXPECT_EQ(ctx.location, 27000);
+        // A later failure of the report's own step is logged where it happened.
+        HandOver handOver = errhand(ctx, RuntimeError(errnum::diskFull, "no room"));
+        EXPECT_EQ(handOver.program, directory.prefix() + "ZP0000");
+    }
+    EXPECT_EQ(ctx.location, 0);
+    EXPECT_EQ(fileContents(runDirectory.path() / "ZPDELOG"),
+              "PROG ZPTEST    ERROR   61  LINE  27000  DATE  08-15-1989  TIME  10:30:00\r\n");
+}
+
 TEST_F(PrinterTest, TheExitKeyAbandonsForTheMainMenuWithoutALogLine) {
     printer.failuresToThrow = 5;
     keyboard.then(keys::F1);
@@ -224,11 +244,31 @@ TEST_F(PrinterTest, TheExitKeyAbandonsForTheMainMenuWithoutALogLine) {
     EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
 }
 
+// The scripted keyboard, remembering how long each timed wait was to last.
+class TimedWaitKeyboard final : public Keyboard {
+public:
+    explicit TimedWaitKeyboard(ScriptedKeyboard& keys) : keys_(keys) {}
+    Key waitKey() override { return keys_.waitKey(); }
+    Key waitKey(std::chrono::milliseconds timeout) override {
+        timeouts.push_back(timeout);
+        return keys_.waitKey(timeout);
+    }
+    std::vector<std::chrono::milliseconds> timeouts;
+
+private:
+    ScriptedKeyboard& keys_;
+};
+
 TEST_F(PrinterTest, WithNoKeyTheSpeakerBeepsAtTheWaitsPace) {
+    TimedWaitKeyboard timed(keyboard);
+    ProgramContext program{block, screen, timed, speaker, clock, printer, paths, "ZPTEST"};
     printer.failuresToThrow = 1;
     keyboard.idleAnswers = 3;
-    EXPECT_THROW(withPrinterRetry(ctx, printReport), KeysExhausted);
-    EXPECT_EQ(speaker.beeps(), 3);  // one beep per timed wait, not a flood
+    EXPECT_THROW(withPrinterRetry(program, printReport), KeysExhausted);
+    EXPECT_EQ(speaker.beeps(), 3);  // one beep per timed wait
+    // Each wait lasts long enough that the beeps are a signal, not a flood.
+    ASSERT_FALSE(timed.timeouts.empty());
+    for (auto timeout : timed.timeouts) EXPECT_GE(timeout, std::chrono::milliseconds(500));
 }
 
 TEST_F(PrinterTest, OtherErrorsPassThroughUnchanged) {
