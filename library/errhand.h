@@ -2,21 +2,23 @@
 // The data-entry error box, and the run-time error handler with its log.
 //
 // Error numbers (platform/errors.h, the old BASIC numbers):
+//    5  illegal function call         53  file not found
 //    6  overflow                      57  device I/O error
 //   24  printer: device time-out      61  disk full
 //   25  printer: device fault         63  bad record number
 //   27  printer: out of paper         70  permission denied
 //   51  internal error                75  path/file access error
 //   52  bad file name                 76  path not found
-//   53  file not found
 // 24, 25 and 27 are the printer-not-ready group: withPrinterRetry lets the
 // operator make the printer ready and retry. Every other error is fatal: it
 // goes to errhand, which logs it and returns to the main menu.
 //
-// Location numbers say where a program was when it failed: five digits, the
-// first digit(s) naming the part of the program. A program sets them with
-// AtLocation (library/context.h) around each step that can fail; an error
-// raised with a location of its own keeps that one.
+// Location numbers say where a program was when it failed: up to five
+// digits, unique within the program (the log line names the program). Each
+// program numbers its steps in groups, one group per screen or function,
+// declared together in one table, and sets them with AtLocation
+// (library/context.h) around each step that can fail; an error raised with a
+// location of its own keeps that one. 0 means no step had set one.
 
 #include <functional>
 #include <string>
