@@ -91,6 +91,25 @@ TEST_F(WindowTest, ATenthOpenIsIgnoredAndTheNextCloseClosesTheNinth) {
     EXPECT_EQ(snapshot(), afterOpen[0]);
 }
 
+TEST_F(WindowTest, ALevelReusedForWindowsOfOtherSizesRestoresEachByteForByte) {
+    // Level 1 holds a small window, then a larger one (its save buffer grows),
+    // then a small one again (the buffer keeps its size; only the rectangle
+    // counts).
+    const struct {
+        int top, left, bottom, right;
+    } rectangles[] = {{10, 10, 11, 20}, {3, 2, 22, 78}, {12, 30, 13, 35}};
+    for (const auto& r : rectangles) {
+        SCOPED_TRACE(r.right - r.left);
+        const Memory before = snapshot();
+        ASSERT_TRUE(windowOpen(ctx, r.top, r.left, r.bottom, r.right));
+        windowList(ctx, {"inside"});
+        windowClose(ctx);
+        EXPECT_EQ(snapshot(), before);
+        paintPattern();
+        screen.printAt(r.top, r.left, "changed since");  // the next window covers other bytes
+    }
+}
+
 TEST_F(WindowTest, WindowColoursStandardAndOneOff) {
     struct Case {
         const char* name;
