@@ -473,7 +473,7 @@ void giveBackSaved(const SavedTerminalState& saved, const TerminalCapabilities* 
         }
         if (loaded) caps = &*loaded;
     }
-    if (caps != nullptr) {
+    if (caps != nullptr && ::isatty(kOutput)) {
         const TerminalSize size = sizeOf(*caps);
         TerminalWriter writer(*caps, size.rows, size.columns);
         std::string leave = writer.leave(saved.alternateScreen);
