@@ -25,10 +25,6 @@ std::string signedNumber(int value) {
     return (value < 0 ? digits : " " + digits) + " ";
 }
 
-HandOver mainMenu(const ProgramContext& ctx) {
-    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
-}
-
 void waitForKey(ProgramContext& ctx, const Key& wanted) {
     while (ctx.keyboard.waitKey() != wanted) {
     }
@@ -61,7 +57,7 @@ void askOperatorAboutPrinter(ProgramContext& ctx) {
             ctx.speaker.beep();
         } else if (key == ctx.exitKey()) {
             ctx.screen.clear();
-            throw LeaveProgram{mainMenu(ctx)};
+            throw LeaveProgram{mainMenuHandOver(ctx)};
         } else if (key == ctx.helpKey()) {
             ctx.screen.printLine();
             ctx.screen.printLine("PLEASE CONSULT YOUR OPERATORS MANUAL");
@@ -129,7 +125,7 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error) {
     waitForKey(ctx, keys::Enter);
 
     ctx.screen.clear();
-    return mainMenu(ctx);
+    return mainMenuHandOver(ctx);
 }
 
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step) {

@@ -14,6 +14,10 @@ void startUp(ProgramContext& ctx, const ProgramIdentity& identity) {
     if (ctx.block.number(slot::screenState) != 2) ctx.screen.clear();
 }
 
+HandOver mainMenuHandOver(const ProgramContext& ctx) {
+    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
+}
+
 HandOver exitToMainMenu(ProgramContext& ctx) {
     ctx.brightColors();
     ctx.screen.printAt(25, 1, "\xB3        \xB3");
@@ -21,7 +25,7 @@ HandOver exitToMainMenu(ProgramContext& ctx) {
     ctx.screen.printAt(25, 2, "-WAIT-");
     // The program's files are closed as its run unwinds.
     ctx.normalColors();
-    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
+    return mainMenuHandOver(ctx);
 }
 
 int takeFunctionCode(ProgramContext& ctx) {
@@ -33,10 +37,6 @@ int takeFunctionCode(ProgramContext& ctx) {
 }
 
 namespace {
-
-HandOver toMainMenu(const ProgramContext& ctx) {
-    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
-}
 
 // When the error handler itself fails: the error in plain words on the last
 // two rows, a key, and the main menu.
@@ -50,7 +50,7 @@ HandOver plainFailure(ProgramContext& ctx, const RuntimeError& error) {
     } catch (...) {
         // Nothing more can be shown; the hand-over still happens.
     }
-    return toMainMenu(ctx);
+    return mainMenuHandOver(ctx);
 }
 
 HandOver handleError(ProgramContext& ctx, const RuntimeError& error) {

@@ -31,6 +31,9 @@ struct ProgramIdentity {
 // context, and the screen cleared unless screenState is 2.
 void startUp(ProgramContext& ctx, const ProgramIdentity& identity);
 
+// The hand-over to the main menu, programPath + "ZP0000".
+HandOver mainMenuHandOver(const ProgramContext& ctx);
+
 // `exit`: the framed, blinking "-WAIT-" on row 25, normal colours, and the
 // hand-over to programPath + "ZP0000".
 HandOver exitToMainMenu(ProgramContext& ctx);

@@ -70,7 +70,7 @@ std::size_t saveBufferBytes(const WindowLevel& level) {
     return static_cast<std::size_t>(level.frameHeight) * static_cast<std::size_t>(level.frameWidth + 2) * 2;
 }
 
-int colourSlot(const ProgramContext& ctx, int offset) { return static_cast<int>(ctx.block.number(offset)); }
+int colourSlot(const ProgramContext& ctx, int offset) { return ctx.block.wholeNumber(offset); }
 
 // The primitives write the screen's memory directly; the screen is told that
 // it changed so that a display looking at its change counter shows it.

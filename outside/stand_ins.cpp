@@ -28,10 +28,6 @@ namespace {
 
 constexpr int kCentredMenu = 5;
 
-HandOver toMainMenu(const ProgramContext& ctx) {
-    return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + "ZP0000"};
-}
-
 void drawTitle(ProgramContext& ctx, const std::string& title) {
     ctx.normalColors();
     ctx.screen.clear();
@@ -107,7 +103,7 @@ HandOver editor(ProgramContext& ctx) {
     ctx.screen.printAt(3, 1, "The suite's editor would edit the file \"" + ctx.block.text(slot::editFileName) + "\"");
     ctx.screen.printAt(4, 1, "(editFileName) in the data directory \"" + ctx.block.text(slot::dataPath) + "\".");
     waitForAnyKey(ctx, 6, "Press any key to return to the main menu.");
-    return toMainMenu(ctx);
+    return mainMenuHandOver(ctx);
 }
 
 HandOver terminalCrossReference(ProgramContext& ctx) {
@@ -128,7 +124,7 @@ HandOver noValidStores(ProgramContext& ctx) {
     ctx.screen.printAt(3, 1, "Press Q to quit to the shell, any other key for the main menu.");
     const Key key = ctx.keyboard.waitKey();
     if (key == "Q" || key == "q") return HandOver{HandOver::Kind::quit, ""};
-    return toMainMenu(ctx);
+    return mainMenuHandOver(ctx);
 }
 
 }  // namespace zp::outside
