@@ -48,19 +48,4 @@ inline const Layout layout{"ModemSetupRecord", recordLength,
 // characters 254 (a small filled square), whatever the password holds.
 inline const std::string kPasswordMask(8, '\xFE');
 
-// Fields whose contents are never shown or logged.
-bool isSecretField(const Field& field);
-
-struct ShownField {
-    std::string_view name;
-    std::string value;
-    friend bool operator==(const ShownField&, const ShownField&) = default;
-};
-
-// A ZPDCOMM.CMD record as it may be shown, field by field in layout order:
-// text fields as stored (code page 437), reserved bytes as lower-case hex
-// digits, the password as kPasswordMask. A short record reads as if padded
-// with zero bytes.
-std::vector<ShownField> modemSetupForDisplay(std::span<const std::uint8_t> record);
-
 }  // namespace zp::systemOptions

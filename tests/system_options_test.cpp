@@ -549,25 +549,6 @@ TEST_F(SystemOptionsTest, ANewModemSetupFileStartsBlank) {
     EXPECT_EQ(bytesOf("ZPDCOMM.CMD"), expected);
 }
 
-TEST(ModemSetupDisplay, ShowsEveryFieldButThePassword) {
-    const Bytes record{'1', '2', '4', '0', '0', 'S', 'E', 'C', 'R', 'E', 'T', '1', '2',
-                       '2', '3', ':', '0', '0', 0xAB, 0x0D};
-    using systemOptions::ShownField;
-    const std::vector<ShownField> expected{
-        {"modemPort", "1"},
-        {"modemSpeed", "2400"},
-        {"communicationsPassword", kPasswordMask},
-        {"waitTime", "23:00"},
-        {"reserved19", "ab0d"},
-    };
-    EXPECT_EQ(systemOptions::modemSetupForDisplay(record), expected);
-    // A short record reads as padded with zero bytes; the mask does not
-    // tell how long the password is.
-    const auto shortRecord = systemOptions::modemSetupForDisplay(Bytes{'2'});
-    EXPECT_EQ(shortRecord[2].value, kPasswordMask);
-    EXPECT_EQ(shortRecord[4].value, "0000");
-}
-
 // ---- Disk drive specifications
 
 class DriveSpecsTest : public SystemOptionsTest {
