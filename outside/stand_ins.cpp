@@ -1,5 +1,7 @@
 #include "outside/stand_ins.h"
 
+#include <algorithm>
+
 #include "library/select.h"
 #include "library/text.h"
 #include "platform/errors.h"
@@ -52,15 +54,29 @@ std::vector<storeFiles::StoreListing> listedStores(const ProgramContext& ctx) {
     }
 }
 
+// The stores in pages that fit the screen, each page ending with "More
+// stores..." (when there are more) and "Cancel".
 void pickStore(ProgramContext& ctx, const std::vector<storeFiles::StoreListing>& stores) {
-    std::vector<std::string> items;
-    for (const auto& store : stores) items.push_back("0" + store.number + " " + trimRight(store.name));
-    items.push_back("Cancel");
-    int choice = select(ctx, items, kCentredMenu);
-    if (choice > static_cast<int>(stores.size())) return;
-    const auto& store = stores[static_cast<std::size_t>(choice - 1)];
-    ctx.block.setText(slot::storeNumber, "0" + store.number);
-    ctx.block.setText(slot::storeTitle, items[static_cast<std::size_t>(choice - 1)]);
+    constexpr std::size_t kStoresPerPage = 14;
+    std::size_t first = 0;
+    for (;;) {
+        const std::size_t last = std::min(stores.size(), first + kStoresPerPage);
+        std::vector<std::string> items;
+        for (std::size_t i = first; i < last; ++i)
+            items.push_back("0" + stores[i].number + " " + trimRight(stores[i].name));
+        const bool more = stores.size() > kStoresPerPage;
+        if (more) items.push_back("More stores...");
+        items.push_back("Cancel");
+        const auto choice = static_cast<std::size_t>(select(ctx, items, kCentredMenu));
+        if (choice <= last - first) {
+            const auto& store = stores[first + choice - 1];
+            ctx.block.setText(slot::storeNumber, "0" + store.number);
+            ctx.block.setText(slot::storeTitle, items[choice - 1]);
+            return;
+        }
+        if (!more || choice == items.size()) return;
+        first = last < stores.size() ? last : 0;
+    }
 }
 
 void waitForAnyKey(ProgramContext& ctx, int row, const std::string& prompt) {

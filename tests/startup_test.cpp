@@ -396,6 +396,37 @@ TEST_F(MainMenuTest, StoresOfTheDirectoryCanBeChosen) {
     EXPECT_EQ(rowText(3), "Store: 007 Harbour View");
 }
 
+TEST_F(MainMenuTest, ManyStoresArePagedSoThatEveryOneFitsOnTheScreen) {
+    std::vector<std::string> slots;
+    for (int n = 1; n <= 30; ++n) slots.push_back((n < 10 ? "0" : "") + std::to_string(n) + "Store " + std::to_string(n));
+    writeStoreDirectory(directory.path() / "ZPD010", slots);
+    std::string everyStore;
+    for (int n = 1; n <= 98; ++n) everyStore += (n < 10 ? "0" : "") + std::to_string(n);
+    block.setText(slot::storeAccessList, everyStore);
+
+    std::vector<int> lowestFrameRows;
+    keyboard.beforeKey = [&](const Key&) {
+        for (int row = kScreenRows; row >= 1; --row) {
+            if (screen.text(row).find('\xC8') != std::string::npos) {  // the menu's bottom-left corner
+                lowestFrameRows.push_back(row);
+                break;
+            }
+        }
+    };
+    pressDown(itemCount());  // "Select store"
+    keyboard.then(keys::Enter);
+    pressDown(14);  // page 1: stores 1-14, then "More stores..."
+    keyboard.then(keys::Enter);
+    pressDown(14);  // page 2: stores 15-28
+    keyboard.then(keys::Enter);
+    keyboard.then(keys::Down).then(keys::Enter);  // page 3: stores 29-30; the second one
+    keyboard.then(keys::F1);
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+    EXPECT_EQ(block.text(slot::storeNumber), "030");
+    EXPECT_EQ(block.text(slot::storeTitle), "030 Store 30");
+    for (int row : lowestFrameRows) EXPECT_LE(row, kScreenRows - 1);
+}
+
 TEST_F(MainMenuTest, TheOtherStandInsShowWhatTheyWereGivenAndHandBack) {
     block.setText(slot::editFileName, "zpdcomf.");
     keyboard.then("x");
