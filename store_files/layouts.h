@@ -2,7 +2,7 @@
 // Record layouts of the suite files shared by the programs: the store control
 // file ZPD010 (the suite settings and the store directory), the store control
 // records file ZPD050, the per-store miscellaneous file ZPDMISC., the period
-// calendar ZPD006 and the drive specification file ZPD000. Also the files that
+// calendar ZPD006 and the drive file ZPD000. Also the files that
 // programs outside this system write and this system only reads, as far as it
 // reads them. Each layout is the one place that says where a field lies;
 // every reader and writer goes through these tables.
