@@ -1,1 +1,0 @@
-// Keeps a layer buildable before its first source file exists.
