@@ -6,10 +6,12 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "library/commons.h"
 #include "library/window.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -57,25 +59,25 @@ struct ProgramContext {
     std::filesystem::path localFile(const std::string& name) const { return paths.resolve(name); }
 };
 
-// Sets ctx.location for the scope of one step and puts the previous one back.
-// A step left by a failure keeps its location, so that the error handler,
-// which catches the failure outside the step, logs where it happened.
-class AtLocation {
-public:
-    AtLocation(ProgramContext& ctx, int location)
-        : ctx_(ctx), previous_(ctx.location), failuresBefore_(std::uncaught_exceptions()) {
-        ctx.location = location;
+// Runs one step of the program at a location number, for the error log:
+// ctx.location says where the program is while the step runs, and a
+// RuntimeError leaving the step without a location of its own takes this
+// one with it. The error itself carries where it happened, so a failure
+// that is caught and dealt with leaves nothing behind for a later one.
+template <typename Step>
+decltype(auto) atLocation(ProgramContext& ctx, int location, Step&& step) {
+    struct Restore {
+        ProgramContext& ctx;
+        int previous;
+        ~Restore() { ctx.location = previous; }
+    } restore{ctx, ctx.location};
+    ctx.location = location;
+    try {
+        return std::forward<Step>(step)();
+    } catch (RuntimeError& error) {
+        if (error.location == 0) error.location = location;
+        throw;
     }
-    ~AtLocation() {
-        if (std::uncaught_exceptions() == failuresBefore_) ctx_.location = previous_;
-    }
-    AtLocation(const AtLocation&) = delete;
-    AtLocation& operator=(const AtLocation&) = delete;
-
-private:
-    ProgramContext& ctx_;
-    int previous_;
-    int failuresBefore_;
-};
+}
 
 }  // namespace zp

@@ -129,10 +129,6 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error) {
 }
 
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step) {
-    // A failed step keeps its location for the error log (see AtLocation);
-    // a printer failure handled here is no error of the program, so the
-    // location it left behind goes.
-    const int location = ctx.location;
     for (;;) {
         try {
             step();
@@ -140,7 +136,6 @@ void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step) {
         } catch (const RuntimeError& error) {
             if (!isPrinterNotReady(error.number)) throw;
         }
-        ctx.location = location;
         showPrinterNotReady(ctx);
         askOperatorAboutPrinter(ctx);
     }

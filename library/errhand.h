@@ -16,7 +16,7 @@
 // Location numbers say where a program was when it failed: up to five
 // digits, unique within the program (the log line names the program). Each
 // program numbers its steps in groups, one group per screen or function,
-// declared together in one table, and sets them with AtLocation
+// declared together in one table, and sets them with atLocation
 // (library/context.h) around each step that can fail; an error raised with a
 // location of its own keeps that one. 0 means no step had set one.
 

@@ -69,15 +69,16 @@ public:
 
 private:
     void open() {
-        AtLocation here(ctx_, at::openDriveSpecs);
-        file_.emplace(ctx_.localFile("ZPD000"), driveSpecRecord::recordLength);
-        if (file_->lengthBytes() > 1) {
-            record_ = file_->read(1);
-        } else {
-            record_ = Bytes(driveSpecRecord::recordLength, 0);
-            RecordView view(record_);
-            for (const PathField& field : kFields) view.setText(field.field, "");
-        }
+        atLocation(ctx_, at::openDriveSpecs, [&] {
+            file_.emplace(ctx_.localFile("ZPD000"), driveSpecRecord::recordLength);
+            if (file_->lengthBytes() > 1) {
+                record_ = file_->read(1);
+            } else {
+                record_ = Bytes(driveSpecRecord::recordLength, 0);
+                RecordView view(record_);
+                for (const PathField& field : kFields) view.setText(field.field, "");
+            }
+        });
     }
 
     void showValue(const PathField& field) {
@@ -116,9 +117,10 @@ private:
     }
 
     void save() {
-        AtLocation here(ctx_, at::saveDriveSpecs);
-        file_->write(1, record_);
-        file_->close();
+        atLocation(ctx_, at::saveDriveSpecs, [&] {
+            file_->write(1, record_);
+            file_->close();
+        });
     }
 
     ProgramState& state_;

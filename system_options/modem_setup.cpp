@@ -37,8 +37,7 @@ public:
     explicit ModemSetup(ProgramState& state) : state_(state), ctx_(state.ctx) {}
 
     void run() {
-        {
-            AtLocation here(ctx_, at::openModemSetup);
+        atLocation(ctx_, at::openModemSetup, [&] {
             file_.emplace(ctx_.dataFile("ZPDCOMM.CMD"), modemSetupRecord::recordLength);
             if (file_->lengthBytes() == 0) {
                 // A new file: its fields start blank.
@@ -49,11 +48,8 @@ public:
             } else {
                 record_ = file_->read(1);
             }
-        }
-        {
-            AtLocation here(ctx_, at::readSystemRecord);
-            state_.systemRecord = state_.storeControlFile->read(1);
-        }
+        });
+        atLocation(ctx_, at::readSystemRecord, [&] { state_.systemRecord = state_.storeControlFile->read(1); });
         draw();
         edit();
         save();
@@ -110,10 +106,11 @@ private:
     }
 
     void save() {
-        AtLocation here(ctx_, at::saveModemSetup);
-        file_->write(1, record_);
-        file_->close();
-        state_.storeControlFile->write(1, state_.systemRecord);
+        atLocation(ctx_, at::saveModemSetup, [&] {
+            file_->write(1, record_);
+            file_->close();
+            state_.storeControlFile->write(1, state_.systemRecord);
+        });
     }
 
     ProgramState& state_;

@@ -102,22 +102,23 @@ void drawScreen(ProgramState& state) {
 // holds no whole record yet gets its record 1, blank.
 void openFiles(ProgramState& state) {
     ProgramContext& ctx = state.ctx;
-    {
-        AtLocation here(ctx, at::openPrinterCodes);
+    atLocation(ctx, at::openPrinterCodes, [&] {
         state.printerCodeFile.emplace(ctx.localFile("ZPD111"), printerCodeRecord::recordLength);
         state.printerCodeRecord = state.printerCodeFile->read(1);
-    }
-    AtLocation here(ctx, at::openStoreControl);
-    state.storeControlFile.emplace(ctx.dataFile("ZPD010"), systemRecord::recordLength);
-    if (state.storeControlFile->recordCount() < 1) {
-        AtLocation writing(ctx, at::writeBlankSystemRecord);
-        Bytes blank(systemRecord::recordLength, 0);
-        std::fill_n(blank.begin(), 255, std::uint8_t{' '});
-        state.storeControlFile->write(1, blank);
-        state.systemRecord = blank;
-    } else {
-        state.systemRecord = state.storeControlFile->read(1);
-    }
+    });
+    atLocation(ctx, at::openStoreControl, [&] {
+        state.storeControlFile.emplace(ctx.dataFile("ZPD010"), systemRecord::recordLength);
+        if (state.storeControlFile->recordCount() < 1) {
+            atLocation(ctx, at::writeBlankSystemRecord, [&] {
+                Bytes blank(systemRecord::recordLength, 0);
+                std::fill_n(blank.begin(), 255, std::uint8_t{' '});
+                state.storeControlFile->write(1, blank);
+                state.systemRecord = blank;
+            });
+        } else {
+            state.systemRecord = state.storeControlFile->read(1);
+        }
+    });
 }
 
 // The byte a typed code stands for, rounded to a whole number; a text that
@@ -166,10 +167,9 @@ void editPrinterCodes(ProgramState& state) {
         if (exitKey || ++i > 6) break;
     }
 
-    AtLocation here(ctx, at::savePrinterCodes);
     Bytes record = state.printerCodeRecord;
     storeCodes(record, codes);
-    state.printerCodeFile->write(1, record);
+    atLocation(ctx, at::savePrinterCodes, [&] { state.printerCodeFile->write(1, record); });
     state.printerCodeRecord = record;
     ctx.block.setText(slot::printerCodes, printerCodesText(record));
 }

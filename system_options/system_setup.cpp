@@ -104,8 +104,7 @@ void editSystemSetup(ProgramState& state) {
         }
     }
 
-    AtLocation here(ctx, at::saveSystemSetup);
-    state.storeControlFile->write(1, state.systemRecord);
+    atLocation(ctx, at::saveSystemSetup, [&] { state.storeControlFile->write(1, state.systemRecord); });
 }
 
 }  // namespace zp::systemOptions

@@ -14,16 +14,13 @@
 namespace zp {
 namespace {
 
+using testing::fileText;
 using testing::CurrentDirectory;
 using testing::ProgramTest;
 using testing::TemporaryDirectory;
 
 using Sounds = std::vector<RecordingSpeaker::Sound>;
 
-std::string fileContents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::uint8_t> memoryOf(const Screen& screen) {
     return std::vector<std::uint8_t>(screen.memory().begin(), screen.memory().end());
@@ -116,13 +113,12 @@ TEST_F(FatalErrorTest, OneLineIsAppendedToTheLogInTheCurrentDirectory) {
     // handler catches the failure outside.
     HandOver handOver;
     try {
-        AtLocation at(ctx, 10020);
-        throw RuntimeError(errnum::fileNotFound, "ZPD010 missing");
+        atLocation(ctx, 10020, [] { throw RuntimeError(errnum::fileNotFound, "ZPD010 missing"); });
     } catch (const RuntimeError& error) {
         handOver = errhand(ctx, error);
     }
 
-    EXPECT_EQ(fileContents(log()), "PROG ZP0150    ERROR   53  LINE  10020  DATE  08-15-1989  TIME  10:30:00\r\n");
+    EXPECT_EQ(fileText(log()), "PROG ZP0150    ERROR   53  LINE  10020  DATE  08-15-1989  TIME  10:30:00\r\n");
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "ZPDELOG"));  // never under dataPath
     EXPECT_EQ(screenAtEnter, (std::vector<std::string>{
                                  "PROG. ZP0150 ERROR # 53  LINE# 10020  TIME 10:30:00 DATE 08-15-1989",
@@ -141,7 +137,7 @@ TEST_F(FatalErrorTest, TheLogGrowsAndTheErrorsOwnLocationWins) {
     ctx.location = 20010;
     keyboard.then(keys::Enter);
     errhand(ctx, RuntimeError(errnum::diskFull, "no room", 30500));
-    EXPECT_EQ(fileContents(log()),
+    EXPECT_EQ(fileText(log()),
               "an older line\r\nPROG ZPTEST    ERROR   61  LINE  30500  DATE  08-15-1989  TIME  10:30:00\r\n");
 }
 
@@ -213,19 +209,15 @@ TEST_F(PrinterTest, EnterRetriesTheStepUntilThePrinterIsReady) {
 TEST_F(PrinterTest, AFailureHandledByARetryLeavesNoLocationBehind) {
     printer.failuresToThrow = 1;
     keyboard.then(keys::Enter).then(keys::Enter);
-    {
-        AtLocation report(ctx, 27000);
-        withPrinterRetry(ctx, [&] {
-            AtLocation line(ctx, 27010);
-            printReport();
-        });
+    atLocation(ctx, 27000, [&] {
+        withPrinterRetry(ctx, [&] { atLocation(ctx, 27010, [&] { printReport(); }); });
         EXPECT_EQ(ctx.location, 27000);
         // A later failure of the report's own step is logged where it happened.
         HandOver handOver = errhand(ctx, RuntimeError(errnum::diskFull, "no room"));
         EXPECT_EQ(handOver.program, directory.prefix() + "ZP0000");
-    }
+    });
     EXPECT_EQ(ctx.location, 0);
-    EXPECT_EQ(fileContents(runDirectory.path() / "ZPDELOG"),
+    EXPECT_EQ(fileText(runDirectory.path() / "ZPDELOG"),
               "PROG ZPTEST    ERROR   61  LINE  27000  DATE  08-15-1989  TIME  10:30:00\r\n");
 }
 
