@@ -14,15 +14,11 @@
 namespace zp {
 namespace {
 
+using testing::fileText;
+
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -163,12 +159,12 @@ TEST_F(CommonBlockFileTest, EverySlotSurvivesTheFile) {
 
     // Written again unchanged, the file is the same byte for byte.
     read.writeFile(file("again"));
-    EXPECT_EQ(readBytes(file("again")), readBytes(file("common")));
+    EXPECT_EQ(fileText(file("again")), fileText(file("common")));
 }
 
 TEST_F(CommonBlockFileTest, TheFileStartsWithItsMarkVersionAndSlotCount) {
     CommonBlock().writeFile(file("common"));
-    std::string bytes = readBytes(file("common"));
+    std::string bytes = fileText(file("common"));
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(bytes.substr(0, 8), "ZPCOMMON");
     EXPECT_EQ(bytes.substr(8, 4), std::string("\x01\x00\x00\x00", 4));
@@ -178,7 +174,7 @@ TEST_F(CommonBlockFileTest, TheFileStartsWithItsMarkVersionAndSlotCount) {
 
 TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
     sampleBlock().writeFile(file("good"));
-    const std::string good = readBytes(file("good"));
+    const std::string good = fileText(file("good"));
     std::string badVersion = good;
     badVersion[8] = 2;
     std::string badCount = good;
@@ -188,7 +184,7 @@ TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
     // screenState (offset 8, the third slot) holding text instead of a number.
     CommonBlock plain;
     plain.writeFile(file("plain"));
-    std::string plainBytes = readBytes(file("plain"));
+    std::string plainBytes = fileText(file("plain"));
     std::string wrongType = plainBytes.substr(0, 26) + std::string("T\0\0\0\0", 5) + plainBytes.substr(31);
 
     struct Case {
@@ -228,7 +224,7 @@ TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
     CommonBlock small = suiteDefaults("data\\", ".\\");
     small.setText(200, "unnamed");
     small.writeFile(file("small"));
-    const std::string smallBytes = readBytes(file("small"));
+    const std::string smallBytes = fileText(file("small"));
     for (std::size_t length = 0; length < smallBytes.size(); length += 5) {
         writeBytes(file("cut"), smallBytes.substr(0, length));
         EXPECT_FALSE(refusalOf(file("cut")).empty()) << length;
@@ -287,7 +283,7 @@ TEST_F(CommonBlockFileTest, AMissingSnapshotIsNothingAndADamagedOneIsRefused) {
     EXPECT_FALSE(readScreenSnapshot(file("none.screen")));
 
     writeScreenSnapshot(file("good.screen"), Screen());
-    const std::string good = readBytes(file("good.screen"));
+    const std::string good = fileText(file("good.screen"));
     for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", std::string("ZPCOMMON") + good.substr(8),
                                    std::string()}) {
         writeBytes(file("bad.screen"), bad);
@@ -369,14 +365,14 @@ TEST_F(BlockCommandTest, SetChangesSlotsByNameOrOffsetWithEscapes) {
 
 TEST_F(BlockCommandTest, ABadAssignmentChangesNothing) {
     ASSERT_EQ(block({"new", file()}).status, 0);
-    const std::string before = readBytes(file());
+    const std::string before = fileText(file());
     const std::string bad[] = {"noSuchSlot=1", "functionCode=abc", "functionCode=", "functionCode=1e99",
                                "@6=x", "@2228=x", "@-4=x", "@x=1", "storeTitle=number:5", "=x", "novalue"};
     for (const std::string& assignment : bad) {
         Outcome run = block({"set", file(), "storeNumber=001", assignment});
         EXPECT_EQ(run.status, 2) << assignment;
         EXPECT_FALSE(run.err.empty()) << assignment;
-        EXPECT_EQ(readBytes(file()), before) << assignment;
+        EXPECT_EQ(fileText(file()), before) << assignment;
     }
     EXPECT_EQ(block({"show", (directory.path() / "none").string()}).status, 1);
     EXPECT_EQ(block({"frobnicate", file()}).status, 2);

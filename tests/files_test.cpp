@@ -16,6 +16,8 @@
 namespace zp {
 namespace {
 
+using testing::fileText;
+
 namespace fs = std::filesystem;
 using testing::CurrentDirectory;
 using testing::TemporaryDirectory;
@@ -25,12 +27,6 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
     out << bytes;
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -183,7 +179,7 @@ TEST_F(RecordFileTest, WritesExactlyOneRecordLength) {
     records.write(1, bytesOf("0123456789ABCDEF"));   // long: cut
     records.sync();
     EXPECT_EQ(records.lengthBytes(), 24u);
-    EXPECT_EQ(readBytes(file("ZPD000")), std::string("01234567") + std::string(8, '\0') + "XY" + std::string(6, '\0'));
+    EXPECT_EQ(fileText(file("ZPD000")), std::string("01234567") + std::string(8, '\0') + "XY" + std::string(6, '\0'));
 
     records.write(2, bytesOf("middle!!"));
     EXPECT_EQ(records.read(2), Bytes({'m', 'i', 'd', 'd', 'l', 'e', '!', '!'}));
@@ -263,11 +259,11 @@ TEST_F(TextFileTest, ReadsCrLfAndLoneLfLines) {
 
 TEST_F(TextFileTest, WritesAndAppendsCrLfLines) {
     text_file::writeLines(file("ZPD111"), {"FIRST", "", "THIRD"});
-    EXPECT_EQ(readBytes(file("ZPD111")), "FIRST\r\n\r\nTHIRD\r\n");
+    EXPECT_EQ(fileText(file("ZPD111")), "FIRST\r\n\r\nTHIRD\r\n");
 
     text_file::appendLine(file("ZPDELOG"), "line one");
     text_file::appendLine(file("ZPDELOG"), "line two");
-    EXPECT_EQ(readBytes(file("ZPDELOG")), "line one\r\nline two\r\n");
+    EXPECT_EQ(fileText(file("ZPDELOG")), "line one\r\nline two\r\n");
     EXPECT_EQ(text_file::readLines(file("ZPDELOG")), (std::vector<std::string>{"line one", "line two"}));
 }
 
@@ -302,14 +298,14 @@ TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissionsAndLinks) 
     writeBytes(file("ZPD111"), "old contents that are longer");
     fs::permissions(file("ZPD111"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     writeFileAtomically(file("ZPD111"), bytesOf("new"));
-    EXPECT_EQ(readBytes(file("ZPD111")), "new");
+    EXPECT_EQ(fileText(file("ZPD111")), "new");
     EXPECT_EQ(fs::status(file("ZPD111")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     fs::create_symlink("ZPD111", file("link"));
     writeFileAtomically(file("link"), bytesOf("through the link"));
     EXPECT_TRUE(fs::is_symlink(file("link")));
-    EXPECT_EQ(readBytes(file("ZPD111")), "through the link");
+    EXPECT_EQ(fileText(file("ZPD111")), "through the link");
 
     writeFileAtomically(file("fresh"), bytesOf(""));
     EXPECT_TRUE(fileExists(file("fresh")));
@@ -333,7 +329,7 @@ TEST_F(WholeFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_NE(number, 0);
-    EXPECT_EQ(readBytes(file("ZPD050")), "the old records");
+    EXPECT_EQ(fileText(file("ZPD050")), "the old records");
     EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD050"}));
 }
 
@@ -354,7 +350,7 @@ TEST_F(WholeFileTest, AtomicWriteIntoAReadOnlyDirectoryFails) {
     EXPECT_EQ(errorNumberThrownBy([&] { writeFileAtomically(file("locked") / "ZPD000", bytesOf("new")); }),
               errnum::permissionDenied);
     fs::permissions(file("locked"), fs::perms::owner_all);
-    EXPECT_EQ(readBytes(file("locked") / "ZPD000"), "old");
+    EXPECT_EQ(fileText(file("locked") / "ZPD000"), "old");
 }
 
 }  // namespace

@@ -22,17 +22,13 @@
 namespace zp {
 namespace {
 
+using testing::fileText;
+
 namespace fs = std::filesystem;
 using testing::CurrentDirectory;
 using testing::ProgramTest;
 using testing::TemporaryDirectory;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeExecutable(const fs::path& path) {
     std::ofstream(path) << "#!/bin/sh\n";
@@ -150,7 +146,7 @@ TEST_F(StartUpTest, ThePollingProgramDoesNotDispatch) {
 class RunStartedTest : public ProgramTest {
 protected:
     RunStartedTest() : inside(directory.path()) {}
-    std::string errorLog() const { return readBytes(directory.path() / "ZPDELOG"); }
+    std::string errorLog() const { return fileText(directory.path() / "ZPDELOG"); }
     CurrentDirectory inside;
 };
 
@@ -302,12 +298,12 @@ TEST_F(SpoolPrinterTest, AFinishedJobReachesTheSpoolerWhole) {
     printer.send(std::string("\0\xff\r\n\f", 5));
     EXPECT_FALSE(fs::exists(file("spooled"))) << "nothing goes out before the job is finished";
     printer.finish();
-    EXPECT_EQ(readBytes(file("spooled")), std::string("\x1b\x0fLINE ONE\r\n\0\xff\r\n\f", 17));
+    EXPECT_EQ(fileText(file("spooled")), std::string("\x1b\x0fLINE ONE\r\n\0\xff\r\n\f", 17));
     EXPECT_FALSE(printer.hasPendingJob());
     printer.finish();  // nothing to send: the spooler is not started
     printer.send("SECOND\r\n");
     printer.finish();
-    EXPECT_EQ(readBytes(file("spooled")).substr(17), "SECOND\r\n");
+    EXPECT_EQ(fileText(file("spooled")).substr(17), "SECOND\r\n");
 }
 
 TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
