@@ -30,13 +30,6 @@ constexpr long kRingOutRecords = 62;
 constexpr long kProjectionRecords = 7;
 constexpr long kPreviousPeriodOffset = 31;
 
-// Runs one step at its location, for the error log.
-template <typename Step>
-auto atStep(ProgramContext& ctx, int location, Step&& step) {
-    AtLocation here(ctx, location);
-    return step();
-}
-
 const std::string kProcessComplete = "Process complete.  Returning to main menu...                ";
 
 // The explanation screen: a title bar on row 1 and three lines below it.
@@ -159,12 +152,12 @@ StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calenda
 }
 
 std::string stampRingOutDays(ProgramContext& ctx, RecordFile& ringOut) {
-    const double period = atStep(ctx, at::readPeriod, [&] { return storeFiles::currentPeriodNumber(ctx); });
+    const double period = atLocation(ctx, at::readPeriod, [&] { return storeFiles::currentPeriodNumber(ctx); });
     const auto calendar =
-        atStep(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(storeFiles::periodCalendarPath(ctx)); });
+        atLocation(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(storeFiles::periodCalendarPath(ctx)); });
     const StampPlan plan = planDayStamps(period, calendar, ctx.clock.date());
     if (!plan.problem.empty()) return plan.problem;
-    atStep(ctx, at::writeStamps, [&] {
+    atLocation(ctx, at::writeStamps, [&] {
         for (const DayStamp& day : plan.stamps) {
             Bytes record = ringOut.read(day.recordNumber);
             RecordView(record).setText(ringOutRecord::dayStamp, day.stamp);
@@ -181,7 +174,7 @@ HandOver resetRingOut(ProgramContext& ctx) {
         "data located in these files cannot be recovered...",
     };
     showExplanation(ctx, "Reset Ringout file financial data files for store ", explanation);
-    const bool go = atStep(ctx, at::ringOutConfirm, [&] {
+    const bool go = atLocation(ctx, at::ringOutConfirm, [&] {
         return confirmed(ctx, {"  ", "Reset RingOut file", "Exit to main menu    "});
     });
     if (!go) return exitToMainMenu(ctx);
@@ -189,31 +182,18 @@ HandOver resetRingOut(ProgramContext& ctx) {
     ctx.blinkingColors();
     ctx.screen.printAt(23, 1, "Resetting Ringout files.  Please stand by...");
 
-    auto [ringOut, ringOut2] = atStep(ctx, at::ringOutOpen, [&] {
+    auto [ringOut, ringOut2] = atLocation(ctx, at::ringOutOpen, [&] {
         return std::pair{RecordFile(ctx.storeFile("ZPDRING."), ringOutRecord::recordLength),
                          RecordFile(ctx.storeFile("ZPDRING2."), ringOut2Record::recordLength)};
     });
 
+    // An MBF zero is all zero bytes, so a record of zero bytes holds every
+    // total at 0; only the text fields of ZPDRING. need their blanks.
     Bytes clearedDay(ringOutRecord::recordLength, 0);
-    {
-        RecordView view(clearedDay);
-        for (int i = 1; i <= ringOutRecord::totalCount; ++i) {
-            view.setNumber(ringOutRecord::total.nth(i, ringOutRecord::totalStride), 0);
-        }
-        view.setText(ringOutRecord::filler, "");
-        view.setText(ringOutRecord::dayStamp, "");  // blank until a day is stamped in
-    }
-    Bytes clearedDay2(ringOut2Record::recordLength, 0);
-    {
-        RecordView view(clearedDay2);
-        for (int i = 1; i <= ringOut2Record::doubleTotalCount; ++i) {
-            view.setNumber(ringOut2Record::doubleTotal.nth(i, ringOut2Record::doubleTotalStride), 0);
-        }
-        for (int i = 1; i <= ringOut2Record::singleTotalCount; ++i) {
-            view.setNumber(ringOut2Record::singleTotal.nth(i, ringOut2Record::singleTotalStride), 0);
-        }
-    }
-    atStep(ctx, at::ringOutWrite, [&] {
+    RecordView(clearedDay).setText(ringOutRecord::filler, "");
+    RecordView(clearedDay).setText(ringOutRecord::dayStamp, "");  // blank until a day is stamped in
+    const Bytes clearedDay2(ringOut2Record::recordLength, 0);
+    atLocation(ctx, at::ringOutWrite, [&] {
         for (long r = 1; r <= kRingOutRecords; ++r) {
             ringOut.write(r, clearedDay);
             ringOut2.write(r, clearedDay2);
@@ -221,7 +201,7 @@ HandOver resetRingOut(ProgramContext& ctx) {
     });
 
     const std::string problem = stampRingOutDays(ctx, ringOut);
-    atStep(ctx, at::ringOutWrite, [&] {
+    atLocation(ctx, at::ringOutWrite, [&] {
         ringOut.close();
         ringOut2.close();
     });
@@ -243,7 +223,7 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
         "when you wish to restart your history files from zero...",
     };
     showExplanation(ctx, "Reset Projection history files for store ", explanation);
-    const bool go = atStep(ctx, at::projectionConfirm, [&] {
+    const bool go = atLocation(ctx, at::projectionConfirm, [&] {
         return confirmed(ctx, {"  ", "Reset Projection history", "  Exit to main menu    "});
     });
     if (!go) return exitToMainMenu(ctx);
@@ -251,10 +231,10 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
     ctx.blinkingColors();
     ctx.screen.printAt(23, 1, "Resetting Projection history file.  Please stand by...");
 
-    RecordFile history = atStep(ctx, at::projectionOpen, [&] {
+    RecordFile history = atLocation(ctx, at::projectionOpen, [&] {
         return RecordFile(ctx.storeFile("ZPDAYSTK."), projectionHistoryRecord::recordLength);
     });
-    atStep(ctx, at::projectionWrite, [&] {
+    atLocation(ctx, at::projectionWrite, [&] {
         namespace ph = projectionHistoryRecord;
         for (long r = 1; r <= kProjectionRecords; ++r) {
             // The bytes behind the 24 pairs stay as the record held them.
