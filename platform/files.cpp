@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/program_start.h"
 
 namespace zp {
 
@@ -51,12 +52,6 @@ std::optional<std::string> matchingEntry(const fs::path& directory, const std::s
     }
     ::closedir(dir);
     return best;
-}
-
-std::optional<std::string> processEnvironment(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
 }
 
 bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
@@ -138,7 +133,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 // ---------------------------------------------------------------------------
 // PathResolver
 
-PathResolver::PathResolver() : environment_(processEnvironment) {}
+PathResolver::PathResolver() : environment_(environmentVariable) {}
 
 PathResolver::PathResolver(Environment environment) : environment_(std::move(environment)) {}
 

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "platform/key_decoder.h"
+#include "platform/program_start.h"
 #include "platform/terminal_diff.h"
 #include "platform/terminal_output.h"
 #include "platform/terminal_speaker.h"
@@ -176,12 +177,6 @@ TerminalSize sizeOf(const TerminalCapabilities& caps) {
 }
 
 bool bigEnough(TerminalSize size) { return size.rows >= kScreenRows && size.columns >= kScreenCols; }
-
-std::optional<std::string_view> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string_view(value);
-}
 
 class TtyTerminal;
 
@@ -465,7 +460,7 @@ void TtyTerminal::restore() {
 void giveBackSaved(const SavedTerminalState& saved, const TerminalCapabilities* caps) {
     std::optional<TerminalCapabilities> loaded;
     if (caps == nullptr) {
-        std::optional<std::string_view> type = environment("TERM");
+        std::optional<std::string> type = environmentVariable("TERM");
         try {
             if (type && !type->empty()) loaded = TerminalCapabilities::load(std::string(*type));
         } catch (const std::exception&) {
@@ -486,7 +481,7 @@ void giveBackSaved(const SavedTerminalState& saved, const TerminalCapabilities* 
 
 // The state an earlier program of the suite left for this terminal, if any.
 std::optional<SavedTerminalState> inheritedState() {
-    std::optional<std::string_view> text = environment(kTerminalStateVariable);
+    std::optional<std::string> text = environmentVariable(kTerminalStateVariable);
     if (!text) return std::nullopt;
     std::optional<SavedTerminalState> saved = decodeTerminalState(*text, sizeof(struct termios));
     struct stat terminal {};
@@ -506,13 +501,13 @@ std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* sho
     if (!::isatty(kInput) || !::isatty(kOutput)) {
         throw std::runtime_error("the programs need a terminal: standard input and output must both be one");
     }
-    std::optional<std::string_view> type = environment("TERM");
+    std::optional<std::string> type = environmentVariable("TERM");
     if (!type || type->empty()) throw std::runtime_error("TERM is not set: the programs need to know the terminal type");
 
     TtyTerminal::Start start{
         TerminalCapabilities::load(std::string(*type)),
         {0, 0},
-        TerminalSpeaker::soundFromSetting(environment("ZP_SPEAKER")),
+        TerminalSpeaker::soundFromSetting(environmentVariable("ZP_SPEAKER")),
         {},
         false,
         shown,
