@@ -105,9 +105,7 @@ void removeAbandonedBlockDirectories(const fs::path& base) try {
     // Tidying up is no reason to keep the suite from starting.
 }
 
-namespace {
-
-}  // namespace
+bool isInstallation(const PathResolver& paths) { return fileExists(paths.resolve("ZPD000")); }
 
 int startSuite() {
     constexpr const char* name = "zp0copyr";
@@ -120,6 +118,11 @@ int startSuite() {
     };
     try {
         PathResolver paths;
+        if (!isInstallation(paths)) {
+            return fail(
+                "this directory is not an installation of the suite (no ZPD000); make one with "
+                "`zpctl init --demo DIR` and run zp0copyr in it");
+        }
         CommonBlock block = freshSuiteBlock(paths);
 
         std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);

@@ -29,7 +29,11 @@ CommonBlock freshSuiteBlock(const PathResolver& paths);
 // this user and hold nothing but the block and its screen are removed.
 void removeAbandonedBlockDirectories(const std::filesystem::path& base);
 
-// The whole of zp0copyr: the block is written to the file ZP_COMMON names,
+// The current directory is an installation: it holds the drive file ZPD000.
+bool isInstallation(const PathResolver& paths);
+
+// The whole of zp0copyr: outside an installation it says how to make one
+// and fails; otherwise the block is written to the file ZP_COMMON names,
 // or to a private temporary directory made for this run when it is unset,
 // and the process becomes programPath + "ZP0000". Returns the exit status
 // when that fails.

@@ -228,6 +228,15 @@ int showScreen(const std::string& file, std::ostream& out) {
 }  // namespace
 
 int blockCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    if (asksForHelp(args)) {
+        out << kUsage
+            << "\n"
+               "A common block is the file the suite's programs hand one another (named by\n"
+               "ZP_COMMON while the suite runs). new writes one with the suite's defaults,\n"
+               "show lists its slots, set changes slots by name or offset, and screen prints\n"
+               "the screen that was handed over with it.\n";
+        return 0;
+    }
     try {
         if (args.empty()) throw UsageError("which subcommand?");
         const std::string& subcommand = args[0];

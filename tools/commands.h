@@ -10,6 +10,14 @@ namespace zp::tools {
 
 using Args = std::vector<std::string>;
 
+// --help (or -h) among a subcommand's words: its usage goes to the standard
+// output and nothing else is done.
+inline bool asksForHelp(const Args& args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") return true;
+    return false;
+}
+
 // zpctl block new|show|set FILE ...
 int blockCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl init [--demo] [--refresh-programs] DIR

@@ -258,9 +258,19 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: zpctl dump FILE\n";
+
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    if (asksForHelp(args)) {
+        out << kUsage
+            << "\n"
+               "Prints the records of one of the suite's data files as JSON lines, one\n"
+               "record a line, each field by name. The layout follows from the file's\n"
+               "name (ZPD010, ZPD050, ZPDRING.001, ...); passwords are never shown.\n";
+        return 0;
+    }
     if (args.size() != 1) {
-        err << "usage: zpctl dump FILE\n";
+        err << kUsage;
         return 2;
     }
     const fs::path path = args[0];

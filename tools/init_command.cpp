@@ -51,6 +51,19 @@ void usage(std::ostream& err) {
            "       zpctl init --refresh-programs [--programs-from BINDIR] DIR\n";
 }
 
+void help(std::ostream& out) {
+    usage(out);
+    out << "\n"
+           "Makes an installation of the suite in DIR: the drive file ZPD000, the data\n"
+           "directory and links to the programs. Start the suite in it with\n"
+           "`cd DIR && ./zp0copyr`.\n"
+           "\n"
+           "  --demo                 fill it with a few stores and sample data\n"
+           "  --refresh-programs     only renew the links of an existing installation\n"
+           "  --programs-from BINDIR link the programs built in BINDIR (default: the\n"
+           "                         directory zpctl lies in)\n";
+}
+
 struct Options {
     bool demo = false;
     bool refreshOnly = false;
@@ -291,6 +304,10 @@ int parse(const Args& args, Options& options, std::ostream& err) {
 }  // namespace
 
 int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
+    if (asksForHelp(args)) {
+        help(out);
+        return 0;
+    }
     Options options;
     if (int status = parse(args, options, err); status != 0) return status;
     const fs::path installation = fs::absolute(options.installation).lexically_normal();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "library/command_line.h"
 #include "tools/commands.h"
 
 namespace {
@@ -12,13 +13,46 @@ namespace {
 void printUsage(std::ostream& out) {
     out << "usage: zpctl COMMAND ...\n"
            "\n"
-           "  init [--demo] [--refresh-programs] DIR   make an installation\n"
+           "The maintenance tool of the suite: installations, common blocks, record dumps.\n"
+           "\n"
+           "  init [--demo] [--refresh-programs] [--programs-from BINDIR] DIR\n"
+           "                                           make an installation\n"
            "  block new FILE                           a common block with the suite's defaults\n"
            "  block show FILE                          every slot of a common block\n"
            "  block set FILE name=value... @OFFSET=value...\n"
            "                                           change slots of a common block\n"
            "  block screen FILE                        the screen handed over with a block\n"
-           "  dump FILE                                the records of a data file as JSON lines\n";
+           "  dump FILE                                the records of a data file as JSON lines\n"
+           "  help [COMMAND]                           this text, or a command's\n"
+           "  --version                                the version and the build\n"
+           "\n"
+           "`zpctl COMMAND --help` tells more about a command. Start the suite with\n"
+           "`zpctl init --demo DIR && cd DIR && ./zp0copyr`.\n";
+}
+
+int runCommand(const std::string& command, const zp::tools::Args& args) {
+    if (command == "block") return zp::tools::blockCommand(args, std::cout, std::cerr);
+    if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
+    if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
+    if (command == "help" || command == "--help" || command == "-h") {
+        // zpctl help COMMAND is COMMAND's own help.
+        if (args.size() == 1 && args[0] != "help" && args[0] != "--help" && args[0] != "-h")
+            return runCommand(args[0], {"--help"});
+        if (args.size() > 1) {
+            std::cerr << "zpctl help: one command at a time\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+        printUsage(std::cout);
+        return 0;
+    }
+    if (command == "--version" && args.empty()) {
+        std::cout << zp::versionLine({"zpctl", "", "", zp::CommandLineProgram::Role::startedBySuite});
+        return 0;
+    }
+    std::cerr << "zpctl: unknown command \"" << command << "\"\n";
+    printUsage(std::cerr);
+    return 2;
 }
 
 }  // namespace
@@ -29,20 +63,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
-    const zp::tools::Args args(argv + 2, argv + argc);
     try {
-        if (command == "block") return zp::tools::blockCommand(args, std::cout, std::cerr);
-        if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
-        if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
-        if (command == "help" || command == "--help" || command == "-h") {
-            printUsage(std::cout);
-            return 0;
-        }
+        return runCommand(command, zp::tools::Args(argv + 2, argv + argc));
     } catch (const std::exception& error) {
         std::cerr << "zpctl " << command << ": " << error.what() << "\n";
         return 1;
     }
-    std::cerr << "zpctl: unknown command \"" << command << "\"\n";
-    printUsage(std::cerr);
-    return 2;
 }

@@ -160,11 +160,30 @@ int run(int argc, char** argv) {
     int generation = 1;
     std::string from;
     bool quiet = false;
+    constexpr const char* usage = "usage: zpscreentest [--quiet] [--generation N --from FILE] | --help | --version\n";
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--quiet") quiet = true;
-        if (option == "--generation" && i + 1 < argc) generation = std::atoi(argv[++i]);
-        if (option == "--from" && i + 1 < argc) from = argv[++i];
+        if (option == "--help" && argc == 2) {
+            std::printf("%s\nA small program on the suite's terminal backend, for its end-to-end tests\n"
+                        "and the benchmark: box characters, colours, a menu, an input field and the\n"
+                        "name of every key read. F10 quits.\n",
+                        usage);
+            return 0;
+        }
+        if (option == "--version" && argc == 2) {
+            std::printf("zpscreentest (%s)\n", ZP_BUILD_FLAVOUR);
+            return 0;
+        }
+        if (option == "--quiet") {
+            quiet = true;
+        } else if (option == "--generation" && i + 1 < argc) {
+            generation = std::atoi(argv[++i]);
+        } else if (option == "--from" && i + 1 < argc) {
+            from = argv[++i];
+        } else {
+            std::fprintf(stderr, "zpscreentest: unknown option %s\n%s", option.c_str(), usage);
+            return 2;
+        }
     }
 
     std::optional<Screen> shown;
