@@ -54,6 +54,12 @@ FieldResult inkey(ProgramContext& ctx, const FieldRequest& request) {
         cells.put(screen, k, static_cast<char>(old.ch), highlight);
     }
     cells.cursorTo(screen, 0);
+    // The cursor shows only while a field is being typed.
+    struct CursorShown {
+        Screen& screen;
+        explicit CursorShown(Screen& s) : screen(s) { screen.showCursor(true); }
+        ~CursorShown() { screen.showCursor(false); }
+    } cursorShown(screen);
 
     auto accept = [&] {
         ctx.normalColors();

@@ -10,6 +10,7 @@
 #include "library/text.h"
 #include "platform/clock.h"
 #include "platform/program_start.h"
+#include "platform/signal_cleanup.h"
 #include "platform/spool_printer.h"
 #include "platform/terminal.h"
 
@@ -19,14 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The private directory the suite's start-up made for this run, when the
+// block lies in it.
+std::optional<fs::path> privateDirectoryOf(const fs::path& blockPath) {
+    std::optional<std::string> directory = environmentVariable(kCommonDirectoryVariable);
+    if (!directory || directory->empty()) return std::nullopt;
+    std::error_code error;
+    if (!fs::equivalent(blockPath.parent_path().empty() ? fs::path(".") : blockPath.parent_path(), *directory, error))
+        return std::nullopt;
+    return fs::path(*directory);
+}
+
 // Removes the block and its screen when they lie in the private directory
 // the suite's start-up made for this run, and the directory with them.
 void removePrivateBlock(const fs::path& blockPath) {
-    std::optional<std::string> directory = environmentVariable(kCommonDirectoryVariable);
-    if (!directory || directory->empty()) return;
+    std::optional<fs::path> directory = privateDirectoryOf(blockPath);
+    if (!directory) return;
+    keepOnTerminatingSignal();
     std::error_code error;
-    if (!fs::equivalent(blockPath.parent_path().empty() ? fs::path(".") : blockPath.parent_path(), *directory, error))
-        return;
     fs::remove(blockPath, error);
     fs::remove(screenSnapshotPath(blockPath), error);
     fs::remove(*directory, error);  // only when nothing else is left in it
@@ -106,6 +117,9 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         return 2;
     }
     const fs::path blockPath = *blockName;
+    // A run ended by a signal takes its private block directory with it.
+    if (std::optional<fs::path> directory = privateDirectoryOf(blockPath))
+        removeOnTerminatingSignal({blockPath, screenSnapshotPath(blockPath)}, *directory);
 
     CommonBlock block;
     try {

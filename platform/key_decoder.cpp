@@ -118,6 +118,8 @@ std::optional<Key> KeyDecoder::next() {
     return key;
 }
 
+void KeyDecoder::useSingleByteCharset(const std::array<char32_t, 128>& upperHalf) { upperHalf_ = upperHalf; }
+
 void KeyDecoder::expire() { drain(true); }
 
 void KeyDecoder::drain(bool expired) {
@@ -135,6 +137,12 @@ KeyDecoder::Step KeyDecoder::decodeFront(bool expired, Key& key, std::size_t& us
     auto b = static_cast<unsigned char>(buffer_[0]);
     used = 1;
     if (b == 0x1b) return decodeEscape(expired, key, used);
+    if (b >= 0x80 && upperHalf_) {
+        std::optional<std::uint8_t> byte = cp437::fromUnicode((*upperHalf_)[b - 0x80]);
+        if (!byte) return Step::ignored;
+        key = Key(1, static_cast<char>(*byte));
+        return Step::key;
+    }
     if (b >= 0x80) return decodeUtf8(expired, key, used);
     if (b == 0x00) return Step::ignored;  // Ctrl-@ has no one-character form
     if (b == 0x7f || b == 0x08) {

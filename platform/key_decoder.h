@@ -7,6 +7,7 @@
 // own sequences from its terminfo description on top. Keypad digits arrive as
 // digits whatever mode the keypad is in.
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -61,6 +62,10 @@ public:
     // not start with Esc are left to the byte rules.
     void addSequence(std::string_view bytes, const Key& key);
 
+    // A keyboard in a locale of one byte a character (not UTF-8): the
+    // character each byte of 128-255 stands for (0: none).
+    void useSingleByteCharset(const std::array<char32_t, 128>& upperHalf);
+
     // Bytes as read from the terminal.
     void feed(std::string_view bytes);
 
@@ -83,6 +88,7 @@ private:
     Step decodeUtf8(bool expired, Key& key, std::size_t& used) const;
     void drain(bool expired);
 
+    std::optional<std::array<char32_t, 128>> upperHalf_;
     std::vector<KeySequence> sequences_;
     std::string buffer_;
     std::deque<Key> ready_;

@@ -74,7 +74,7 @@ private:
     std::array<std::uint8_t, kScreenRows * kScreenCols * 2> bytes_{};
     int cursorRow_ = 1;
     int cursorCol_ = 1;
-    bool cursorVisible_ = true;
+    bool cursorVisible_ = false;  // shown only where a field is being typed
     int fg_ = 7;
     int bg_ = 0;
     std::uint64_t generation_ = 0;

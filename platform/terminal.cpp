@@ -32,6 +32,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/program_start.h"
+#include "platform/signal_cleanup.h"
 #include "platform/terminal_diff.h"
 #include "platform/terminal_output.h"
 #include "platform/terminal_speaker.h"
@@ -94,6 +95,7 @@ void wake(char why) {
 void onTerminatingSignal(int signal) {
     int saved = errno;
     restoreInEmergency();
+    removeInEmergency();
     // Die of the signal as if there had been no handler, so the parent sees it.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -203,6 +205,7 @@ class TtyTerminal final : public Terminal {
 public:
     struct Start {
         TerminalCapabilities caps;
+        LocaleCharset charset;
         TerminalSize size;
         TerminalSpeaker::Sound sound;
         SavedTerminalState state;
@@ -228,6 +231,7 @@ private:
     void send(const std::string& bytes) const { writeRaw(bytes.data(), bytes.size()); }
     void handleWakeUps();
     void fitToSize(bool repaint);
+    void askToGrow(TerminalSize size) const;
     void publishState(bool pictureShown) const;
     void removeSignalHandlers();
     void terminalGone();
@@ -260,7 +264,7 @@ Key TtyKeyboard::waitKey(std::chrono::milliseconds timeout) {
 
 TtyTerminal::TtyTerminal(const Screen& screen, Start start)
     : screen_(screen),
-      writer_(start.caps, start.size.rows, start.size.columns),
+      writer_(start.caps, start.size.rows, start.size.columns, glyphTableFor(start.charset, start.caps)),
       state_(std::move(start.state)),
       speaker_(start.sound, TerminalSpeaker::Hooks{
                                 [this] { show(screen_); },
@@ -269,6 +273,7 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
                                 [] { return TerminalSpeaker::Clock::now(); },
                             }) {
     for (const auto& [bytes, key] : start.caps.keySequences) decoder_.addSequence(bytes, key);
+    if (!start.charset.utf8) decoder_.useSingleByteCharset(start.charset.upperHalf);
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -315,6 +320,20 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
     } else {
         send(writer_.clear());
     }
+    if (!bigEnough(start.size)) {
+        askToGrow(start.size);
+        fitToSize(false);
+    }
+}
+
+void TtyTerminal::askToGrow(TerminalSize size) const {
+    // There is no terminfo capability for it; terminals that follow ECMA-48
+    // (their cursor address starts with CSI) take xterm's window operation
+    // or ignore it as a sequence they do not know.
+    if (!writer_.capabilities().cursorAddress.starts_with("\x1b[")) return;
+    const int rows = std::max(size.rows, kScreenRows);
+    const int columns = std::max(size.columns, kScreenCols);
+    send("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t");
 }
 
 TtyTerminal::~TtyTerminal() {
@@ -386,6 +405,7 @@ void TtyTerminal::terminalGone() {
     // again would spin, and going on would start program after program
     // without anyone there: end as a lost connection ends the suite.
     restoreInEmergency();
+    removeInEmergency();
     ::signal(SIGHUP, SIG_DFL);
     ::raise(SIGHUP);
     std::_Exit(128 + SIGHUP);
@@ -470,7 +490,7 @@ void giveBackSaved(const SavedTerminalState& saved, const TerminalCapabilities* 
     }
     if (caps != nullptr && ::isatty(kOutput)) {
         const TerminalSize size = sizeOf(*caps);
-        TerminalWriter writer(*caps, size.rows, size.columns);
+        TerminalWriter writer(*caps, size.rows, size.columns, glyphTableFor(LocaleCharset::fromEnvironment(), *caps));
         std::string leave = writer.leave(saved.alternateScreen);
         writeRaw(leave.data(), leave.size());
     }
@@ -506,6 +526,7 @@ std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* sho
 
     TtyTerminal::Start start{
         TerminalCapabilities::load(std::string(*type)),
+        LocaleCharset::fromEnvironment(),
         {0, 0},
         TerminalSpeaker::soundFromSetting(environmentVariable("ZP_SPEAKER")),
         {},
@@ -529,14 +550,9 @@ std::unique_ptr<Terminal> Terminal::open(const Screen& screen, const Screen* sho
         start.state.alternateScreen = !start.caps.enterAlternateScreen.empty();
     }
 
+    // A window too small is no reason to refuse: the terminal is asked to
+    // grow, and its message stands in for the screen until it is big enough.
     start.size = sizeOf(start.caps);
-    if (!bigEnough(start.size)) {
-        // The suite ends here: give the terminal back as it was before it.
-        if (saved) giveBackSaved(*saved, &start.caps);
-        throw std::runtime_error("the terminal is " + std::to_string(start.size.columns) + " x " +
-                                 std::to_string(start.size.rows) + "; the programs need at least " +
-                                 std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows));
-    }
     return std::make_unique<TtyTerminal>(screen, std::move(start));
 }
 

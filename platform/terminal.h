@@ -25,10 +25,11 @@ public:
     // outlive the terminal. `shown` is what the previous program of the
     // suite left on it (null when started from the shell); it is copied.
     // Refused with a clear message (std::runtime_error) before anything is
-    // drawn: standard input or output not a terminal, TERM unknown, a
-    // terminal smaller than 80 x 25, ZP_SPEAKER neither "bell" nor "silent".
-    // A window made smaller than 80 x 25 later shows a message in place of
-    // the screen until it is big enough again.
+    // drawn: standard input or output not a terminal, TERM unknown,
+    // ZP_SPEAKER neither "bell" nor "silent". A window smaller than 80 x 25,
+    // at the start or later, is asked to grow and shows a message in place
+    // of the screen until it is big enough; keys typed meanwhile are dropped.
+    // Characters go out in the locale's character set (see terminal_charset.h).
     static std::unique_ptr<Terminal> open(const Screen& screen, const Screen* shown);
 
     // For a program that ends before it opens the terminal (its common block

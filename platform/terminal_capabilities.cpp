@@ -32,6 +32,26 @@ int numberCapability(const char* name) {
 
 bool flagCapability(const char* name) { return tigetflag(name) > 0; }
 
+// tputs hands its bytes to a function of one character; they are gathered here.
+std::string* collected = nullptr;
+int collect(int ch) {
+    collected->push_back(static_cast<char>(ch));
+    return ch;
+}
+
+// A capability as terminfo's own output routine sends it: padding marks
+// become the padding the current description asks for (often none).
+std::string throughTputs(const char* capability) {
+    std::string out;
+    if (capability == nullptr || *capability == '\0') return out;
+    collected = &out;
+    tputs(capability, 1, collect);
+    collected = nullptr;
+    return out;
+}
+
+std::string paddedCapability(const char* name) { return throughTputs(stringCapability(name).c_str()); }
+
 }  // namespace
 
 TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType) {
@@ -44,28 +64,34 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
         throw std::runtime_error("the terminal type " + shown + " is not known to terminfo");
     }
     TERMINAL* loaded = cur_term;
+    // The description stays current: tputs and tiparm read its padding rules.
+    if (previous != nullptr && previous != loaded) del_curterm(previous);
 
     TerminalCapabilities caps;
     caps.cursorAddress = stringCapability("cup");
     caps.cursorRight = stringCapability("cuf");
     caps.cursorLeft = stringCapability("cub");
-    caps.cursorLeftOne = stringCapability("cub1");
-    caps.carriageReturn = stringCapability("cr");
-    caps.clearScreen = stringCapability("clear");
-    caps.resetAttributes = stringCapability("sgr0");
-    caps.bold = stringCapability("bold");
-    caps.blink = stringCapability("blink");
-    caps.reverse = stringCapability("rev");
+    caps.cursorLeftOne = paddedCapability("cub1");
+    caps.carriageReturn = paddedCapability("cr");
+    caps.clearScreen = paddedCapability("clear");
+    caps.resetAttributes = paddedCapability("sgr0");
+    caps.bold = paddedCapability("bold");
+    caps.blink = paddedCapability("blink");
+    caps.reverse = paddedCapability("rev");
     caps.setForeground = stringCapability("setaf");
     caps.setBackground = stringCapability("setab");
-    caps.cursorInvisible = stringCapability("civis");
-    caps.cursorNormal = stringCapability("cnorm");
-    caps.enterAlternateScreen = stringCapability("smcup");
-    caps.exitAlternateScreen = stringCapability("rmcup");
-    caps.autoMarginsOff = stringCapability("rmam");
-    caps.autoMarginsOn = stringCapability("smam");
-    caps.bell = stringCapability("bel");
-    caps.flash = stringCapability("flash");
+    caps.cursorInvisible = paddedCapability("civis");
+    caps.cursorNormal = paddedCapability("cnorm");
+    caps.enterAlternateScreen = paddedCapability("smcup");
+    caps.exitAlternateScreen = paddedCapability("rmcup");
+    caps.autoMarginsOff = paddedCapability("rmam");
+    caps.autoMarginsOn = paddedCapability("smam");
+    caps.bell = paddedCapability("bel");
+    caps.flash = paddedCapability("flash");
+    caps.alternateCharset = stringCapability("acsc");
+    caps.enterAlternateCharset = paddedCapability("smacs");
+    caps.exitAlternateCharset = paddedCapability("rmacs");
+    caps.enableAlternateCharset = paddedCapability("enacs");
     caps.colors = caps.setForeground.empty() || caps.setBackground.empty() ? 0 : numberCapability("colors");
     caps.autoMargins = flagCapability("am");
     caps.wrapGlitch = flagCapability("xenl");
@@ -74,11 +100,6 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     for (std::string_view name : keyCapabilities()) {
         std::string sequence = stringCapability(std::string(name).c_str());
         if (!sequence.empty()) caps.keySequences.emplace_back(sequence, *keyOfCapability(name));
-    }
-
-    if (loaded != previous) {
-        del_curterm(loaded);
-        set_curterm(previous);
     }
 
     if (caps.cursorAddress.empty()) {
@@ -90,7 +111,7 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
 std::string formatCapability(const std::string& capability, int first, int second) {
     if (capability.empty()) return {};
     const char* out = tiparm(capability.c_str(), first, second);
-    return out ? std::string(out) : std::string();
+    return out ? throughTputs(out) : std::string();
 }
 
 }  // namespace zp

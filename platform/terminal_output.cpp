@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
 
 namespace zp {
 
@@ -66,8 +65,14 @@ TerminalAttribute terminalAttributeOf(std::uint8_t attribute, int colors) {
     return out;
 }
 
-TerminalWriter::TerminalWriter(TerminalCapabilities capabilities, int rows, int columns)
-    : caps_(std::move(capabilities)), rows_(rows), columns_(columns) {}
+TerminalWriter::TerminalWriter(TerminalCapabilities capabilities, int rows, int columns, GlyphTable glyphs)
+    : caps_(std::move(capabilities)), rows_(rows), columns_(columns), glyphs_(std::move(glyphs)) {}
+
+GlyphTable glyphTableFor(const LocaleCharset& charset, const TerminalCapabilities& caps) {
+    // Without a way in and out of the alternate set its glyphs cannot be used.
+    const bool alternate = !caps.enterAlternateCharset.empty() && !caps.exitAlternateCharset.empty();
+    return GlyphTable(charset, alternate ? caps.alternateCharset : std::string());
+}
 
 void TerminalWriter::resize(int rows, int columns) {
     rows_ = rows;
@@ -79,6 +84,7 @@ void TerminalWriter::forgetState() {
     positionKnown_ = false;
     attribute_.reset();
     cursorShown_.reset();
+    alternate_.reset();
 }
 
 bool TerminalWriter::skipsCell(int row, int col) const {
@@ -105,11 +111,12 @@ void TerminalWriter::moveTo(std::string& out, int row, int col, const Screen& sc
                 bool sameColours = true;
                 for (int c = cursorCol_; c < col; ++c) {
                     Cell cell = screen.cell(row, c);
-                    if (cell.attr != *attribute_) {
+                    const Glyph& glyph = glyphs_[cell.ch];
+                    if (cell.attr != *attribute_ || (glyphs_.usesAlternate() && alternate_ != glyph.alternate)) {
                         sameColours = false;
                         break;
                     }
-                    rewrite += cp437::utf8(cell.ch);
+                    rewrite += glyph.bytes;
                 }
                 consider(std::move(rewrite), sameColours);
             }
@@ -138,6 +145,8 @@ void TerminalWriter::setAttribute(std::string& out, std::uint8_t attribute) {
     if (reset) {
         out += caps_.resetAttributes;
         have = TerminalAttribute{};
+        // Some terminals leave the alternate character set with the attributes, some do not.
+        if (glyphs_.usesAlternate()) alternate_.reset();
     }
     if (want.bold && !have.bold) out += caps_.bold;
     if (want.blink && !have.blink) out += caps_.blink;
@@ -151,6 +160,12 @@ void TerminalWriter::setAttribute(std::string& out, std::uint8_t attribute) {
     attribute_ = attribute;
 }
 
+void TerminalWriter::setAlternate(std::string& out, bool alternate) {
+    if (!glyphs_.usesAlternate() || alternate_ == alternate) return;
+    out += alternate ? caps_.enterAlternateCharset : caps_.exitAlternateCharset;
+    alternate_ = alternate;
+}
+
 std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRun>& runs) {
     std::string out;
     bool visible = screen.cursorVisible();
@@ -162,9 +177,11 @@ std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRu
         for (int col = run.firstCol; col <= run.lastCol; ++col) {
             if (skipsCell(run.row, col)) continue;
             Cell cell = screen.cell(run.row, col);
+            const Glyph& glyph = glyphs_[cell.ch];
             moveTo(out, run.row, col, screen);
             setAttribute(out, cell.attr);
-            out += cp437::utf8(cell.ch);
+            setAlternate(out, glyph.alternate);
+            out += glyph.bytes;
             if (++cursorCol_ > columns_) positionKnown_ = false;  // at the margin: where it is depends on the terminal
         }
     }
@@ -179,7 +196,12 @@ std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRu
 }
 
 std::string TerminalWriter::clear() {
-    std::string out = caps_.resetAttributes + caps_.clearScreen;
+    std::string out = caps_.resetAttributes;
+    if (glyphs_.usesAlternate()) {
+        out += caps_.exitAlternateCharset;
+        alternate_ = false;
+    }
+    out += caps_.clearScreen;
     positionKnown_ = false;
     attribute_.reset();
     return out;
@@ -214,12 +236,14 @@ std::string TerminalWriter::enter(bool alternateScreen) {
     std::string out;
     if (alternateScreen) out += caps_.enterAlternateScreen;
     if (caps_.autoMargins && !caps_.wrapGlitch) out += caps_.autoMarginsOff;
+    if (glyphs_.usesAlternate()) out += caps_.enableAlternateCharset;
     out += clear();
     return out;
 }
 
 std::string TerminalWriter::leave(bool alternateScreen) const {
     std::string out = caps_.resetAttributes + caps_.cursorNormal;
+    if (glyphs_.usesAlternate()) out += caps_.exitAlternateCharset;
     if (caps_.autoMargins && !caps_.wrapGlitch) out += caps_.autoMarginsOn;
     if (alternateScreen && !caps_.exitAlternateScreen.empty()) {
         out += caps_.exitAlternateScreen;

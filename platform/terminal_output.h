@@ -14,6 +14,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/terminal_charset.h"
 #include "platform/terminal_diff.h"
 
 namespace zp {
@@ -38,6 +39,10 @@ struct TerminalCapabilities {
     std::string autoMarginsOff;    // rmam
     std::string autoMarginsOn;     // smam
     std::string bell;              // bel
+    std::string alternateCharset;  // acsc: VT100 line-drawing letters and the bytes the terminal takes for them
+    std::string enterAlternateCharset;   // smacs
+    std::string exitAlternateCharset;    // rmacs
+    std::string enableAlternateCharset;  // enacs
     std::string flash;             // flash
     int colors = 0;                // colors
     bool autoMargins = false;      // am
@@ -48,11 +53,15 @@ struct TerminalCapabilities {
     std::vector<std::pair<std::string, Key>> keySequences;
 
     // The description of `terminalType`. Throws std::runtime_error when it is
-    // not known or cannot place the cursor.
+    // not known or cannot place the cursor. The strings without parameters
+    // come already through terminfo's tputs, so their padding marks ("$<5>")
+    // are turned into what the description asks for; the description stays
+    // the current one of the process for formatCapability.
     static TerminalCapabilities load(const std::string& terminalType);
 };
 
-// A capability with its parameters filled in.
+// A capability with its parameters filled in (tiparm), then through tputs
+// for its padding.
 std::string formatCapability(const std::string& capability, int first, int second = 0);
 
 // How a PC attribute is shown: ANSI colour numbers (-1: none), and modes.
@@ -71,9 +80,14 @@ struct TerminalAttribute {
 // background shows as reverse video.
 TerminalAttribute terminalAttributeOf(std::uint8_t attribute, int colors);
 
+// The glyphs for a locale's character set on a terminal: its alternate
+// character set only when it can be entered and left.
+GlyphTable glyphTableFor(const LocaleCharset& charset, const TerminalCapabilities& caps);
+
 class TerminalWriter {
 public:
-    TerminalWriter(TerminalCapabilities capabilities, int rows, int columns);
+    // `glyphs`: how the characters reach this terminal (UTF-8 unless told).
+    TerminalWriter(TerminalCapabilities capabilities, int rows, int columns, GlyphTable glyphs = GlyphTable());
 
     const TerminalCapabilities& capabilities() const { return caps_; }
     int rows() const { return rows_; }
@@ -102,6 +116,7 @@ public:
 private:
     void moveTo(std::string& out, int row, int col, const Screen& screen);
     void setAttribute(std::string& out, std::uint8_t attribute);
+    void setAlternate(std::string& out, bool alternate);
     bool skipsCell(int row, int col) const;
 
     TerminalCapabilities caps_;
@@ -112,6 +127,8 @@ private:
     int cursorCol_ = 0;
     std::optional<std::uint8_t> attribute_;
     std::optional<bool> cursorShown_;
+    GlyphTable glyphs_;
+    std::optional<bool> alternate_;  // whether the alternate character set is on
 };
 
 }  // namespace zp

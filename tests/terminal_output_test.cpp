@@ -81,6 +81,7 @@ struct PaintedFixture : ::testing::Test {
         screen.color(0, 7);
         screen.printAt(22, 20, "..........");
         screen.locate(22, 20);
+        screen.showCursor(true);  // a field is being typed there
         flush();
     }
     std::string flush() { return writer.paint(screen, shown.update(screen)); }

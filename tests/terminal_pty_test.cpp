@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -232,24 +233,27 @@ TEST(TerminalPtyTest, RefusedWithoutATerminal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(TerminalPtyTest, SmallTerminalIsRefusedBeforeAnythingIsDrawn) {
-    for (auto [rows, columns] : {std::pair{25, 79}, std::pair{24, 80}}) {
-        PtyChild child(rows, columns, [](int report) {
-            Screen screen;
-            try {
-                Terminal::open(screen, nullptr);
-            } catch (const std::runtime_error& error) {
-                PtyChild::report(report, error.what());
-                return 0;
-            }
-            return 1;
-        });
-        std::string message = child.reported();
-        EXPECT_NE(message.find("80 x 25"), std::string::npos) << message;
-        EXPECT_NE(message.find(std::to_string(columns) + " x " + std::to_string(rows)), std::string::npos) << message;
+TEST(TerminalPtyTest, SmallTerminalAtTheStartIsAskedToGrowAndWaitedFor) {
+    struct Case {
+        int rows, columns;
+        const char* askedFor;  // xterm's window operation: rows; columns
+    };
+    for (const Case& c : {Case{24, 80, "\x1b[8;25;80t"}, Case{25, 79, "\x1b[8;25;80t"}, Case{20, 100, "\x1b[8;25;100t"}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        PtyChild child(c.rows, c.columns, echoKeys);
+        ASSERT_TRUE(child.readUntil("please make it")) << child.output();
+        EXPECT_NE(child.output().find(c.askedFor), std::string::npos) << hex(child.output());
+        EXPECT_EQ(child.output().find("READY"), std::string::npos);
+        child.type("x");  // typed blind: dropped
+        child.readQuiet();
+        std::size_t before = child.output().size();
+        child.resize(25, std::max(c.columns, 80));
+        ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
+        child.type("q");
+        EXPECT_EQ(child.reported(), "key " + hex("q"));
+        EXPECT_EQ(child.reported(), "restored");
         int status = child.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(child.output(), "");
         EXPECT_TRUE(canonical(child.modes()));
     }
 }

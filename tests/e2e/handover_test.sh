@@ -50,10 +50,20 @@ e2e_keys F1
 e2e_expect_exit 0
 [ -z "$(ls "$tmp/private")" ] || e2e_fail "the private block directory was left behind: $(ls -R "$tmp/private")"
 
-# A run ended by a lost connection leaves its directory; the next start tidies it away.
+# A run ended by a signal (a lost connection, a kill, an interrupt) takes its directory with it.
+for signal in HUP TERM INT; do
+    e2e_run -d "$inst" -e TMPDIR="$tmp/private" -- ./zp0copyr
+    e2e_wait_for "Quit to the shell"
+    [ "$(ls "$tmp/private" | wc -l)" = 1 ] || e2e_fail "no private block directory before SIG$signal"
+    kill -"$signal" "$(e2e_pane '#{pane_pid}')"
+    e2e_wait_exit >/dev/null || exit 1
+    [ -z "$(ls "$tmp/private")" ] || e2e_fail "SIG$signal left the block directory behind: $(ls -R "$tmp/private")"
+done
+
+# One that no program could see (SIGKILL) leaves it; the next start tidies it away.
 e2e_run -d "$inst" -e TMPDIR="$tmp/private" -- ./zp0copyr
 e2e_wait_for "Quit to the shell"
-kill -HUP "$(e2e_pane '#{pane_pid}')"
+kill -KILL "$(e2e_pane '#{pane_pid}')"
 e2e_wait_exit >/dev/null || exit 1
 [ "$(ls "$tmp/private" | wc -l)" = 1 ] || e2e_fail "expected the abandoned directory: $(ls "$tmp/private")"
 abandoned=$(ls "$tmp/private")
