@@ -1,47 +1,59 @@
 # Everything a fresh Debian machine needs: `make run` and `make test`.
-BUILD   ?= build
-DEMO    ?= demo
-JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON
-
-.PHONY: all deps configure build programs run test bench clean
+#
+# Two builds, each in its own directory: the optimised build without the
+# sanitizers that `make run` starts and `make bench` measures, and the test
+# build with AddressSanitizer and UBSan that `make test` runs every test in.
+RUN_BUILD  ?= build/run
+TEST_BUILD ?= build/test
+DEMO       ?= demo
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+RUN_FLAGS  ?= -DCMAKE_BUILD_TYPE=Release -DZP_SANITIZE=OFF
+TEST_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON
 
 PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw
 
-all: build
+# make run shows one line a step; the tools' own output goes to this log.
+RUN_LOG := $(RUN_BUILD)/make-run.log
+QUIETLY := sh tools/quietly.sh $(RUN_LOG)
+# The build's own make runs without this one's flags: no "Entering
+# directory" lines, no jobserver warnings.
+BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
+# Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
+FIRST_BUILD := about a minute on 2 cores
 
-deps:
-	@sh tools/install-deps.sh
+.PHONY: all programs run test bench clean
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+all: programs
 
-configure: $(BUILD)/CMakeCache.txt
+# The suite's programs in the optimised build.
+programs:
+	@sh tools/install-deps.sh $(RUN_LOG)
+	@$(QUIETLY) "configuring the optimised build in $(RUN_BUILD)/" cmake -S . -B $(RUN_BUILD) $(RUN_FLAGS)
+	@if [ -x $(RUN_BUILD)/bin/zp0000 ]; then what="building the programs"; \
+	else what="building the programs (the first build takes $(FIRST_BUILD))"; fi; \
+	$(QUIETLY) "$$what" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target $(PROGRAMS)
 
-build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+# The demo installation is made once and kept between runs (rm -rf demo for
+# a fresh one); its links to the programs are renewed each time.
+run: programs
+	@if [ -f $(DEMO)/ZPD000 ]; then \
+	$(QUIETLY) "using the demo installation in $(DEMO)/ (rm -rf $(DEMO) for a fresh one)" \
+	$(RUN_BUILD)/bin/zpctl init --refresh-programs $(DEMO); \
+	else $(QUIETLY) "making the demo installation in $(DEMO)/" $(RUN_BUILD)/bin/zpctl init --demo $(DEMO); fi
+	@echo "zp: starting the suite (F1 or \"Quit to the shell\" on the main menu leaves it)"
+	@cd $(DEMO) && ./zp0copyr
 
-# Only the suite's programs, for `make run`.
-programs: configure
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+test:
+	@sh tools/install-deps.sh $(TEST_BUILD)/install-deps.log
+	cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS)
+	$(BUILD_ENV) cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demo installation is made once and kept between runs.
-$(DEMO)/ZPD000: | programs
-	$(BUILD)/bin/zpctl init --demo $(DEMO)
-
-run: programs $(DEMO)/ZPD000
-	@$(BUILD)/bin/zpctl init --refresh-programs $(DEMO) >/dev/null
-	cd $(DEMO) && ASAN_OPTIONS=detect_leaks=0 ./zp0copyr
-
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-
-# Measured on an optimised build without the sanitizers of the test build.
-BENCH_BUILD ?= build-bench
-bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DZP_SANITIZE=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	BIN=$(abspath $(BENCH_BUILD))/bin sh bench/run.sh
+# Measures the programs make run starts, in the same optimised build.
+bench: programs
+	@$(QUIETLY) "building the terminal probe zpscreentest" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
+	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS))"
+	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf build $(RUN_BUILD) $(TEST_BUILD) build-bench

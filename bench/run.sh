@@ -10,7 +10,8 @@
 # prompt, the time of a hand-over to the next program's first screen, and the
 # peak memory.
 #
-# Environment: BIN (default build/bin) holds the built programs;
+# Environment: BIN (default build/run/bin, the optimised build of make run)
+# holds the built programs;
 # BENCH_IDLE_SECONDS (10) and BENCH_STARTS (3) change the idle time and the
 # number of starts timed. dialog is installed (apt-get) when missing and the
 # script runs as root.
@@ -19,7 +20,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-BIN=${BIN:-$root/build/bin}
+BIN=${BIN:-$root/build/run/bin}
 
 if ! command -v python3 >/dev/null 2>&1; then
     echo "bench: python3 is needed" >&2
@@ -73,8 +74,19 @@ else
     cat "$work/floor.log" >&2
 fi
 
+# Which build is measured: each program names its own, and the build's cache
+# gives the compiler flags.
+cache=$(dirname "$BIN")/CMakeCache.txt
+if [ -f "$cache" ]; then
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")
+    sanitize=$(sed -n 's/^ZP_SANITIZE:[A-Z]*=//p' "$cache")
+    flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$(echo "$type" | tr a-z A-Z):[A-Z]*=//p" "$cache")
+    echo "build: $(dirname "$BIN") ($type, ZP_SANITIZE=$sanitize, flags $flags)"
+fi
 for program in "$BIN/zp0000" "$BIN/zpscreentest"; do
-    if [ -x "$program" ] && grep -q __asan_init "$program" 2>/dev/null; then
+    [ -x "$program" ] || continue
+    echo "measuring: $("$program" --version 2>/dev/null || echo "$(basename "$program") (no --version)")"
+    if grep -q __asan_init "$program" 2>/dev/null; then
         echo "note: $(basename "$program") is built with AddressSanitizer; its times and memory include the sanitizer's" >&2
     fi
 done

@@ -1,17 +1,26 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when they are missing.
-set -e
+# Installs the Debian packages the build and the tests need, when they are
+# missing. With LOG, apt-get's output goes there and only a line saying what
+# is installed is shown (tools/quietly.sh).
+#
+#   sh tools/install-deps.sh [LOG]
+set -u
+here=$(dirname "$0")
 packages="cmake g++ make pkg-config libncurses-dev libgtest-dev tmux faketime"
+echo "zp: checking packages"
 missing=""
 for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages:$missing" >&2
-  echo "Install them with: sudo apt-get install$missing" >&2
-  exit 1
+    echo "zp: missing Debian packages:$missing" >&2
+    echo "zp: install them with: sudo apt-get install$missing" >&2
+    exit 1
 fi
-echo "Installing:$missing"
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+install="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$missing"
+if [ $# -ge 1 ]; then
+    exec sh "$here/quietly.sh" "$1" "installing Debian packages:$missing" sh -c "$install"
+fi
+echo "zp: installing Debian packages:$missing"
+sh -c "$install"
