@@ -14,10 +14,10 @@
 #   e2e_start                 Starts the tmux server on a private socket (-L, a name of its
 #                             own) and arranges for it, and e2e_tmp's directory, to be removed
 #                             when the script exits. Call once, first.
-#   e2e_run [-d DIR] [-e NAME=VALUE]... [--] COMMAND [ARG]...
+#   e2e_run [-d DIR] [-e NAME=VALUE]... [-s COLUMNSxROWS] [--] COMMAND [ARG]...
 #                             Runs COMMAND in a new 80 x 25 window (the first call makes the
-#                             session) in DIR (default: the current directory) with the extra
-#                             environment given. The window stays after the command ends, so
+#                             session; -s gives it another size) in DIR (default: the current
+#                             directory) with the extra environment given. The window stays after the command ends, so
 #                             its last screen and exit status can be read. Later calls to the
 #                             functions below talk to this window.
 #   e2e_keys KEY...           Sends keys by tmux name, one at a time: F1..F12 Up Down Left Right
@@ -30,6 +30,8 @@
 #   e2e_screen                The screen as text, 25 lines (trailing blanks cut by tmux).
 #   e2e_screen_colors         The screen with the escape sequences of its colours.
 #   e2e_row N                 Row N (1-25) of the screen.
+#   e2e_resize COLUMNS ROWS   Gives the window another size, as a user dragging it would.
+#   e2e_record FILE           From now on appends every byte the program sends to FILE.
 #   e2e_pane FORMAT           A tmux format of the window's pane, e.g. '#{alternate_on}',
 #                             '#{cursor_x},#{cursor_y}', '#{cursor_flag}', '#{pane_pid}'.
 #   e2e_wait_exit [SECS]      Waits until the command has ended and prints its exit status
@@ -102,9 +104,11 @@ EOF
 e2e_run() {
     local dir=$PWD
     local envs=()
+    local columns=80 rows=25
     while [ $# -gt 0 ]; do
         case "$1" in
             -d) dir=$2; shift 2 ;;
+            -s) columns=${2%x*}; rows=${2#*x}; shift 2 ;;
             -e) envs+=(-e "$2"); shift 2 ;;
             --) shift; break ;;
             *) break ;;
@@ -115,7 +119,7 @@ e2e_run() {
     E2E_WINDOWS=$((E2E_WINDOWS + 1))
     local name="w$E2E_WINDOWS"
     if [ "$E2E_WINDOWS" -eq 1 ]; then
-        _e2e_tmux -f "$E2E_TMPDIR/tmux.conf" new-session -d -s e2e -n "$name" -x 80 -y 25 \
+        _e2e_tmux -f "$E2E_TMPDIR/tmux.conf" new-session -d -s e2e -n "$name" -x "$columns" -y "$rows" \
             -c "$dir" -e LC_ALL=C.UTF-8 "${envs[@]}" -- "$@" ||
             { echo "e2e_run: tmux could not start the command" >&2; exit 1; }
     else
@@ -123,6 +127,14 @@ e2e_run() {
             { echo "e2e_run: tmux could not start the command" >&2; exit 1; }
     fi
     E2E_TARGET="e2e:$name"
+}
+
+e2e_resize() {
+    _e2e_tmux resize-window -t "$E2E_TARGET" -x "$1" -y "$2" || e2e_fail "could not resize the window to $1 x $2"
+}
+
+e2e_record() {
+    _e2e_tmux pipe-pane -o -t "$E2E_TARGET" "cat >> '$1'" || e2e_fail "could not record the window's output"
 }
 
 e2e_pane() {
