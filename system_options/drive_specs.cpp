@@ -1,10 +1,15 @@
 // The disk drive specifications: the four path prefixes of ZPD000 record 1.
 // A change, or a start-up that found ZPD050 invalid, ends in a system
-// reset: the suite's start-up program is started afresh.
+// reset: the suite's start-up program is started afresh. The suite starts
+// again from the data and program prefixes, so those two must lead to a
+// directory; the accounting and spreadsheet prefixes belong to other
+// software and are kept as typed.
 
 #include <string>
 
+#include "library/directories.h"
 #include "library/errhand.h"
+#include "library/feedback.h"
 #include "library/inkey.h"
 #include "library/text.h"
 #include "library/window.h"
@@ -18,14 +23,18 @@ struct PathField {
     int row;
     std::string_view prompt;  // 42 characters: the value stands at column 54
     Field field;
+    bool mustExist;  // the suite starts from this prefix: it must name a directory
 };
 
 const PathField kFields[] = {
-    {8, "Drive Spec. for ZP data files           : ", driveSpecRecord::dataPath},
-    {9, "Drive Spec. for accounting data files   : ", driveSpecRecord::accountingPath},
-    {10, "Drive Spec. for ZPS programs            : ", driveSpecRecord::programPath},
-    {11, "Drive Spec for spreadsheet files        : ", driveSpecRecord::spreadsheetPath},
+    {8, "Drive Spec. for ZP data files           : ", driveSpecRecord::dataPath, true},
+    {9, "Drive Spec. for accounting data files   : ", driveSpecRecord::accountingPath, false},
+    {10, "Drive Spec. for ZPS programs            : ", driveSpecRecord::programPath, true},
+    {11, "Drive Spec for spreadsheet files        : ", driveSpecRecord::spreadsheetPath, false},
 };
+
+constexpr std::string_view kPathFieldKeys = "Enter: next path   Backspace: previous path";
+constexpr std::string_view kContinueKeys = "Enter: save the paths   Backspace: back to the paths";
 constexpr int kPromptColumn = 12;
 constexpr int kValueColumn = 54;
 
@@ -47,6 +56,7 @@ public:
         std::size_t firstStep = 0;
         for (;;) {
             editPaths(firstStep);
+            showKeyHint(ctx_, kContinueKeys);
             const FieldResult result = inkey(ctx_, {.prompt = "Enter to continue  : ", .fieldLength = 1,
                                                     .fieldPosition = fieldPositionOf(12, 29)});
             if (!result.backFlag) break;
@@ -54,6 +64,7 @@ public:
         }
         save();
         windowClose(ctx_);
+        showKeyHint(ctx_, "");
 
         if (changed_ || ctx_.block.text(slot::startupStatus) == "INVALID ZPD050") {
             state_.closeAll();
@@ -89,8 +100,11 @@ private:
 
     // The four path fields, the exit key does nothing in them. A typed path
     // is a prefix that file names are appended to, so it always ends with a
-    // backslash; a path too long to keep its backslash is refused.
+    // backslash; a path too long to keep its backslash is refused, and so is
+    // a data or program path that leads to no directory: the suite could
+    // not start again from it.
     void editPaths(std::size_t step) {
+        showKeyHint(ctx_, kPathFieldKeys);
         while (step < std::size(kFields)) {
             const PathField& field = kFields[step];
             const FieldResult result =
@@ -101,6 +115,11 @@ private:
                 if (path.back() != '\\') path += '\\';
                 if (static_cast<int>(path.size()) > field.field.width) {
                     errbeep(ctx_, result.entry, "Path and its '\\' must fit in 20 characters");
+                    showValue(field);
+                    continue;
+                }
+                if (field.mustExist && !prefixNamesDirectory(ctx_.paths, path)) {
+                    errbeep(ctx_, result.entry, "Path not found");
                     showValue(field);
                     continue;
                 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "library/feedback.h"
 #include "library/inkey.h"
 #include "library/text.h"
 #include "store_files/layouts.h"
@@ -80,6 +81,7 @@ private:
             ctx_.screen.printAt(field.row, 1, field.prompt);
             showValue(field);
         }
+        showKeyHint(ctx_, "Enter: next field   Backspace: previous field   [F1]: save");
     }
 
     // Each field in turn; a blank entry keeps the stored value. Ends after

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/errhand.h"
+#include "library/feedback.h"
 #include "library/inkey.h"
 #include "library/select.h"
 #include "library/text.h"
@@ -25,6 +26,12 @@ const std::vector<std::string> kMenuItems{
     "  Exit to main menu",
 };
 enum MenuItem { systemSetupItem = 1, printerSetupItem, modemSetupItem, exitItem };
+
+// The keys of the screen's menu and of its two editors, on the key hint row.
+constexpr std::string_view kMenuKeys = "Up/Down: move   Enter: choose   [F1]: back to the main menu";
+constexpr std::string_view kSystemSetupKeys = "Enter: next letter   Backspace: previous letter   [F1]: save";
+constexpr std::string_view kPrinterCodeKeys =
+    "Enter: next code   Backspace: previous code, at the first cancels   [F1]: save";
 
 constexpr int kCodeRow = 4;
 // The digits of code byte i (1-6) start here; the ON box holds bytes 1-3,
@@ -181,11 +188,14 @@ void systemOptionsScreen(ProgramState& state) {
     openFiles(state);
     drawScreen(state);
     for (;;) {
+        showKeyHint(ctx, kMenuKeys);
         switch (select(ctx, kMenuItems, 5)) {
             case systemSetupItem:
+                showKeyHint(ctx, kSystemSetupKeys);
                 editSystemSetup(state);
                 break;
             case printerSetupItem:
+                showKeyHint(ctx, kPrinterCodeKeys);
                 editPrinterCodes(state);
                 break;
             case modemSetupItem:
@@ -193,6 +203,7 @@ void systemOptionsScreen(ProgramState& state) {
                 drawScreen(state);
                 break;
             default:
+                showKeyHint(ctx, "");
                 state.printerCodeFile.reset();
                 return;
         }

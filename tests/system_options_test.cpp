@@ -220,6 +220,28 @@ TEST_F(SystemOptionsTest, TheScreenShowsPrinterCodesSetupAndMenu) {
     EXPECT_EQ(block.text(slot::setupText), " ");
 }
 
+// Row 25 tells the keys of what is waiting for one: the menu, the system
+// setup letters, the printer codes, the modem setup; and it is clear again
+// when the screen is left for the main menu.
+TEST_F(SystemOptionsTest, TheKeyHintsFollowWhatWaitsForAKey) {
+    const std::string menu = "Up/Down: move   Enter: choose   [F1]: back to the main menu";
+    std::vector<std::string> hints;
+    keyboard.beforeKey = [&](const Key&) { hints.push_back(rowText(25)); };
+    EXPECT_EQ(run(9, {kSystemSetupItem, keys::F1, kPrinterSetupItem, keys::F1, kModemSetupItem, keys::F1, kLeaveMenu}),
+              mainMenu());
+    const std::vector<std::string> expected{
+        menu,
+        "Enter: next letter   Backspace: previous letter   [F1]: save",
+        menu, menu,
+        "Enter: next code   Backspace: previous code, at the first cancels   [F1]: save",
+        menu, menu, menu,
+        "Enter: next field   Backspace: previous field   [F1]: save",
+        menu,
+    };
+    EXPECT_EQ(hints, expected);
+    EXPECT_EQ(rowText(25), "\xB3-WAIT-  \xB3");
+}
+
 TEST_F(SystemOptionsTest, SetupTextThatIsNotEmptyIsKept) {
     block.setText(slot::setupText, "KEEP");
     run(9, {kLeaveMenu});
@@ -551,9 +573,14 @@ TEST_F(SystemOptionsTest, ANewModemSetupFileStartsBlank) {
 
 // ---- Disk drive specifications
 
-class DriveSpecsTest : public SystemOptionsTest {
-protected:
-    void SetUp() override {
+// An installation with four stored paths. Drives C and B of this machine
+// are mapped, and the directories of the stored data and program paths
+// exist (spelt in lower case: names are matched without regard to case).
+struct DriveSpecsRun : SystemOptionsRun {
+    DriveSpecsRun() {
+        mapDrive('C', "drive-c");
+        mapDrive('B', "drive-b");
+        std::filesystem::create_directories(file("drive-c/zp/data"));
         stored = Bytes(128, 0);
         std::string paths;
         for (const char* path : {"C:\\ZP\\DATA\\", "D:\\ACCT\\", "C:\\ZP\\", "E:\\CALC\\"}) paths += fitText(path, 20);
@@ -562,8 +589,14 @@ protected:
         putFile(file("ZPD000"), stored);
     }
     static std::vector<Key> fourEnters() { return {keys::Enter, keys::Enter, keys::Enter, keys::Enter}; }
+    void mapDrive(char letter, const std::string& name) {
+        std::filesystem::create_directories(file(name));
+        environment[std::string("ZP_DRIVE_") + letter] = file(name).string();
+    }
     Bytes stored;
 };
+
+class DriveSpecsTest : public ::testing::Test, public DriveSpecsRun {};
 
 TEST_F(DriveSpecsTest, TheWindowShowsTheFourPaths) {
     Screen shown;
@@ -659,6 +692,71 @@ TEST_F(DriveSpecsTest, GoingBackStepsThroughThePathFields) {
     EXPECT_EQ(bytesOf("ZPD000"), expected);
 }
 
+// The suite starts again from the data and program paths: one that leads to
+// no directory is refused in the error box, the same field is read again,
+// and nothing is written while it stands.
+TEST_F(DriveSpecsTest, DataAndProgramPathsThatLeadNowhereAreRefused) {
+    struct Case {
+        const char* name;
+        int field;  // 0: data path, 2: program path
+        std::string typedPath;
+    };
+    const Case cases[] = {
+        {"a directory missing on a mapped drive", 0, "C:\\ZP\\NODATA"},
+        {"a drive that is not mapped", 0, "Q:\\ZP"},
+        {"a drive letter alone, not mapped", 2, "Q:"},
+        {"a relative directory that is missing", 2, "NOWHERE"},
+        {"a file, not a directory", 0, "C:\\ZP\\PLAIN"},
+        {"a directory below a file", 2, "C:\\ZP\\PLAIN\\SUB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveSpecsRun program;
+        putFile(program.file("drive-c/zp/plain"), Bytes(1, 'x'));
+        std::string message;
+        int refusals = 0;
+        program.keyboard.beforeKey = [&](const Key& key) {
+            if (key == keys::Esc) {
+                message = program.rowText(14);
+                ++refusals;
+                EXPECT_EQ(program.bytesOf("ZPD000"), program.stored) << "written while the box was shown";
+            }
+        };
+        std::vector<Input> inputs(static_cast<std::size_t>(c.field), Input(keys::Enter));
+        inputs.insert(inputs.end(), {typed(c.typedPath), keys::Enter, keys::Esc});
+        // The same field again: Enter keeps its value; then the rest.
+        for (int rest = c.field; rest < 4; ++rest) inputs.push_back(keys::Enter);
+        inputs.push_back(keys::Enter);  // "Enter to continue"
+        EXPECT_EQ(program.run(8, inputs), program.mainMenu()) << "nothing changed, so no reset";
+        EXPECT_EQ(refusals, 1);
+        EXPECT_NE(message.find("Path not found"), std::string::npos) << message;
+        EXPECT_EQ(program.bytesOf("ZPD000"), program.stored);
+    }
+}
+
+TEST_F(DriveSpecsTest, ARefusedPathCanBeFollowedByOneThatLeadsToADirectory) {
+    // The data path: missing, then found without regard to case; then the
+    // program path through drive B's root.
+    EXPECT_EQ(run(8, {typed("C:\\ZP\\DTA"), keys::Enter, keys::Esc, typed("c:\\zp\\Data"), keys::Enter,
+                      keys::Enter, typed("B:"), keys::Enter, keys::Enter, keys::Enter}),
+              freshStart());
+    Bytes expected = stored;
+    const std::string paths[] = {fitText("C:\\ZP\\DATA\\", 20), fitText("B:\\", 20)};
+    std::copy(paths[0].begin(), paths[0].end(), expected.begin());
+    std::copy(paths[1].begin(), paths[1].end(), expected.begin() + 40);
+    EXPECT_EQ(bytesOf("ZPD000"), expected);
+}
+
+TEST_F(DriveSpecsTest, TheKeyHintsSayWhatTheKeysDoAndGoWithTheWindow) {
+    std::vector<std::string> hints;
+    keyboard.beforeKey = [&](const Key&) { hints.push_back(rowText(25)); };
+    EXPECT_EQ(run(8, {fourEnters(), keys::Enter}), mainMenu());
+    ASSERT_EQ(hints.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hints[i], "Enter: next path   Backspace: previous path") << i;
+    EXPECT_EQ(hints[4], "Enter: save the paths   Backspace: back to the paths");
+    EXPECT_EQ(rowText(25), "\xB3-WAIT-  \xB3") << "the hint is gone when the main menu is on its way";
+}
+
 TEST_F(DriveSpecsTest, TheExitKeyDoesNothingInThePathFieldsAndGoesOnAtEnterToContinue) {
     EXPECT_EQ(run(8, {keys::F1, keys::Enter, keys::F1, keys::Enter, keys::Enter, keys::Enter, keys::F1}),
               mainMenu());
@@ -666,6 +764,7 @@ TEST_F(DriveSpecsTest, TheExitKeyDoesNothingInThePathFieldsAndGoesOnAtEnterToCon
 }
 
 TEST_F(SystemOptionsTest, AMissingDriveSpecificationFileStartsWithEmptyPaths) {
+    environment["ZP_DRIVE_C"] = directory.path().string();
     EXPECT_EQ(run(8, {typed("C:"), keys::Enter, keys::Enter, keys::Enter, keys::Enter, keys::Enter}), freshStart());
     Bytes expected(128, 0);
     const std::string paths = "C:\\" + std::string(77, ' ');
