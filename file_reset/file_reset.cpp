@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "file_reset/layouts.h"
+#include "library/feedback.h"
 #include "library/select.h"
+#include "library/store_check.h"
 #include "library/text.h"
 #include "platform/errors.h"
 #include "store_files/store_files.h"
@@ -45,12 +47,22 @@ void showExplanation(ProgramContext& ctx, const std::string& title, const std::s
 // The confirmation menu: true to go on with the reset, false to leave.
 // The blank first item only beeps.
 bool confirmed(ProgramContext& ctx, const std::vector<std::string>& items) {
+    showKeyHint(ctx, "Up/Down: move   Enter: choose   [F1]: back to the main menu");
     for (;;) {
         const int choice = selectAt(ctx, items, MenuPlacement{8, 29});
-        if (choice == 2) return true;
-        if (choice != 1) return false;
+        if (choice != 1) {
+            showKeyHint(ctx, "");
+            return choice == 2;
+        }
         ctx.speaker.beep();
     }
+}
+
+// The closing message, left for the operator to read before the main menu.
+HandOver completeAndExit(ProgramContext& ctx) {
+    ctx.screen.printAt(23, 1, kProcessComplete);
+    holdCompletionMessage(ctx);
+    return exitToMainMenu(ctx);
 }
 
 // A whole number read from calendar text, when it lies in [low, high].
@@ -212,8 +224,7 @@ HandOver resetRingOut(ProgramContext& ctx) {
         ctx.keyboard.waitKey();
         ctx.blinkingColors();
     }
-    ctx.screen.printAt(23, 1, kProcessComplete);
-    return exitToMainMenu(ctx);
+    return completeAndExit(ctx);
 }
 
 HandOver resetProjectionHistory(ProgramContext& ctx) {
@@ -248,16 +259,16 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
         }
         history.close();
     });
-    ctx.screen.printAt(23, 1, kProcessComplete);
-    return exitToMainMenu(ctx);
+    return completeAndExit(ctx);
 }
 
 HandOver run(ProgramContext& ctx) {
-    switch (takeFunctionCode(ctx)) {
-        case 1: return resetRingOut(ctx);
-        case 2: return resetProjectionHistory(ctx);
-        default: return exitToMainMenu(ctx);
-    }
+    const int function = takeFunctionCode(ctx);
+    if (function != 1 && function != 2) return exitToMainMenu(ctx);
+    // Both resets work on the files of one store: without one they would
+    // make files of their own name.
+    if (std::optional<HandOver> refused = refuseWithoutStore(ctx)) return *refused;
+    return function == 1 ? resetRingOut(ctx) : resetProjectionHistory(ctx);
 }
 
 }  // namespace zp::fileReset

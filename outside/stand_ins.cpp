@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/feedback.h"
 #include "library/select.h"
 #include "library/text.h"
 #include "platform/errors.h"
@@ -11,17 +12,17 @@ namespace zp::outside {
 
 const std::vector<MenuFunction>& menuFunctions() {
     static const std::vector<MenuFunction> functions{
-        {"Store control", "ZP0050", 1},
-        {"Store communications", "ZP0050", 2},
-        {"Time clock communications", "ZP0050", 3},
-        {"System options", "ZP0005", 9},
-        {"Disk drive specifications", "ZP0005", 8},
-        {"Hourly figures", "ZP0005", 7},
-        {"Employee availability", "ZP0005", 1},
-        {"Availability report", "ZP0005", 2},
-        {"Polling parameters", "ZP0055", 1},
-        {"Reset ring-out files", "ZP0150", 1},
-        {"Reset projection history", "ZP0150", 2},
+        {"Store control", "ZP0050", 1, false},
+        {"Store communications", "ZP0050", 2, false},
+        {"Time clock communications", "ZP0050", 3, false},
+        {"System options", "ZP0005", 9, true},
+        {"Disk drive specifications", "ZP0005", 8, true},
+        {"Hourly figures", "ZP0005", 7, false},
+        {"Employee availability", "ZP0005", 1, false},
+        {"Availability report", "ZP0005", 2, false},
+        {"Polling parameters", "ZP0055", 1, false},
+        {"Reset ring-out files", "ZP0150", 1, true},
+        {"Reset projection history", "ZP0150", 2, true},
     };
     return functions;
 }
@@ -29,6 +30,8 @@ const std::vector<MenuFunction>& menuFunctions() {
 namespace {
 
 constexpr int kCentredMenu = 5;
+constexpr int kHintRow = 24;
+constexpr int kNoticeRow = 23;  // below the menu's frame
 
 void drawTitle(ProgramContext& ctx, const std::string& title) {
     ctx.normalColors();
@@ -58,6 +61,10 @@ std::vector<storeFiles::StoreListing> listedStores(const ProgramContext& ctx) {
 // stores..." (when there are more) and "Cancel".
 void pickStore(ProgramContext& ctx, const std::vector<storeFiles::StoreListing>& stores) {
     constexpr std::size_t kStoresPerPage = 14;
+    // A full page reaches down to row 24, so the picker's own keys go below
+    // it, and the menu's hint, whose F1 means something else, goes away.
+    ctx.screen.printAt(kHintRow, 1, std::string(kScreenCols, ' '));
+    showKeyHint(ctx, "Up/Down: move   Enter: choose the store   [F1]: cancel");
     std::size_t first = 0;
     for (;;) {
         const std::size_t last = std::min(stores.size(), first + kStoresPerPage);
@@ -88,11 +95,13 @@ void waitForAnyKey(ProgramContext& ctx, int row, const std::string& prompt) {
 
 HandOver mainMenu(ProgramContext& ctx) {
     const auto& functions = menuFunctions();
+    std::string notice;  // what the last choice could not do
     for (;;) {
         const std::vector<storeFiles::StoreListing> stores = listedStores(ctx);
         drawTitle(ctx, "Main Menu");
         ctx.screen.printAt(3, 1, "Store: " + currentStore(ctx));
-        ctx.screen.printAt(24, 1, "Up/Down: move   Enter: choose   [F1]: quit to the shell");
+        ctx.screen.printAt(kHintRow, 1, "Up/Down: move   Enter: choose   [F1]: quit to the shell");
+        ctx.screen.printAt(kNoticeRow, 1, notice);
 
         std::vector<std::string> items;
         for (const MenuFunction& function : functions) items.push_back(function.label);
@@ -103,9 +112,14 @@ HandOver mainMenu(ProgramContext& ctx) {
         const int choice = select(ctx, items, kCentredMenu);
         if (choice <= static_cast<int>(functions.size())) {
             const MenuFunction& function = functions[static_cast<std::size_t>(choice - 1)];
+            if (!function.built) {
+                notice = function.label + ": not built yet";
+                continue;
+            }
             ctx.block.setNumber(slot::functionCode, static_cast<float>(function.functionCode));
             return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + function.program};
         }
+        notice.clear();
         if (choice == selectStore) {
             pickStore(ctx, stores);
             continue;

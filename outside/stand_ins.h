@@ -17,11 +17,13 @@ inline const ProgramIdentity kCrossReferenceIdentity{"zp0sfcn", "stand-in"};
 inline const ProgramIdentity kNoStoresIdentity{"zp0pw", "stand-in"};
 
 // One line of the main menu: the program it starts and the function code it
-// hands that program.
+// hands that program. A function whose program or screen is not built yet
+// is listed all the same; choosing it says so on the menu instead.
 struct MenuFunction {
     std::string label;
     std::string program;  // appended to programPath
     int functionCode;
+    bool built;
 };
 
 // The functions of this system's four programs, in menu order.
@@ -29,7 +31,8 @@ const std::vector<MenuFunction>& menuFunctions();
 
 // The main menu: a title, the current store and a menu of the functions;
 // "Select store" while the store directory lists stores; "Quit to the shell"
-// (also the exit key). Choosing a function sets functionCode and hands over.
+// (also the exit key). Choosing a function sets functionCode and hands over;
+// choosing one not built yet says so below the menu and offers it again.
 HandOver mainMenu(ProgramContext& ctx);
 
 // zp0ed: names the file it was given in editFileName, waits for a key and

@@ -1,10 +1,13 @@
 #include "polling/polling.h"
 
+#include "library/store_check.h"
 #include "library/text.h"
 
 namespace zp::polling {
 
 HandOver run(ProgramContext& ctx) {
+    // Every table of the program belongs to one store.
+    if (std::optional<HandOver> refused = refuseWithoutStore(ctx)) return *refused;
     // The program works on the store it was started for, whatever the block says later.
     const std::string storeNumber = ctx.block.text(slot::storeNumber);
     const std::string storeTitle = ctx.block.text(slot::storeTitle);

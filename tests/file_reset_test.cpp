@@ -8,6 +8,7 @@
 #include <map>
 
 #include "file_reset/layouts.h"
+#include "library/store_check.h"
 #include "library/text.h"
 #include "platform/errors.h"
 #include "store_files/layouts.h"
@@ -349,6 +350,88 @@ TEST_F(FileResetTest, BlankItemBeepsAndLeavingWritesNothing) {
         EXPECT_EQ(speaker.beeps(), c.beeps);
         EXPECT_EQ(keyboard.remaining(), 0u);
         EXPECT_TRUE(dataFiles().empty());
+    }
+}
+
+// Without a store the resets would make files of a store named "XXX" (or
+// of none): the program says so in the error box and returns to the main
+// menu, opening and creating nothing.
+TEST_F(FileResetTest, WithoutAStoreNothingIsOpenedAndTheErrorBoxSaysSo) {
+    putFile(data("ZPD010"), Bytes(256, ' '));
+    putFile(data("ZPD006"), monthlyCalendar("89"));
+    const std::vector<std::string> filesBefore = dataFiles();
+    const Bytes storeControlBefore = fileBytes(data("ZPD010"));
+    for (const char* storeNumber : {"XXX", "", "01", "0001", "A01", " 01", "01 "}) {
+        for (int function : {1, 2}) {
+            SCOPED_TRACE("store \"" + std::string(storeNumber) + "\", function " + std::to_string(function));
+            block.setText(slot::storeNumber, storeNumber);
+            screen.clear();
+            std::string entryLine, message;
+            keyboard.then("x").then(keys::Esc);  // the box stays until Esc
+            keyboard.beforeKey = [&](const Key& key) {
+                if (key != keys::Esc) return;
+                entryLine = rowText(13);
+                message = rowText(14);
+            };
+            EXPECT_EQ(runFunction(function), mainMenu());
+            keyboard.beforeKey = nullptr;
+            EXPECT_EQ(keyboard.remaining(), 0u);
+            EXPECT_NE(entryLine.find("Data entry error [ " + std::string(storeNumber) + " ]"), std::string::npos)
+                << entryLine;
+            EXPECT_NE(message.find(kNoStoreSelected), std::string::npos) << message;
+            EXPECT_EQ(block.number(slot::functionCode), 999) << "a restart does not ask again";
+            EXPECT_EQ(rowText(1), "") << "no explanation screen";
+            EXPECT_EQ(textAt(25, 1, 10), "\xB3-WAIT-  \xB3");
+            EXPECT_EQ(dataFiles(), filesBefore);
+            EXPECT_EQ(fileBytes(data("ZPD010")), storeControlBefore);
+        }
+    }
+}
+
+// "Process complete" stays on the screen until a key (which is taken) or
+// the pause runs out, in one timed wait; only then comes the main menu.
+TEST_F(FileResetTest, TheClosingMessageStaysUntilAKeyOrThePause) {
+    writeSystemRecordWithPeriod("08");
+    putFile(data("ZPD006"), monthlyCalendar("89"));
+    for (int function : {1, 2}) {
+        {
+            SCOPED_TRACE("a key: function " + std::to_string(function));
+            std::string shown, row25;
+            keyboard.then(keys::Down).then(keys::Enter).then("x");
+            keyboard.beforeKey = [&](const Key& key) {
+                if (key != "x") return;
+                shown = rowText(23);
+                row25 = rowText(25);
+            };
+            EXPECT_EQ(runFunction(function), mainMenu());
+            keyboard.beforeKey = nullptr;
+            EXPECT_EQ(shown, "Process complete.  Returning to main menu...");
+            EXPECT_EQ(row25, "") << "the main menu is not on its way yet";
+            EXPECT_EQ(keyboard.remaining(), 0u) << "the key was taken";
+            EXPECT_EQ(textAt(25, 1, 10), "\xB3-WAIT-  \xB3");
+        }
+        {
+            SCOPED_TRACE("no key: function " + std::to_string(function));
+            keyboard.then(keys::Down).then(keys::Enter);
+            const int idleBefore = keyboard.idleAnswers;
+            EXPECT_EQ(runFunction(function), mainMenu());
+            EXPECT_EQ(keyboard.idleAnswers, idleBefore - 1) << "one timed wait, that ran out";
+            EXPECT_EQ(rowText(23), "Process complete.  Returning to main menu...");
+        }
+    }
+}
+
+TEST_F(FileResetTest, TheConfirmationMenuNamesItsKeysAndTheHintGoesWithIt) {
+    for (int function : {1, 2}) {
+        SCOPED_TRACE(function);
+        std::vector<std::string> hints;
+        keyboard.beforeKey = [&](const Key&) { hints.push_back(rowText(25)); };
+        keyboard.then(keys::Enter).then(keys::F1);  // the blank item, then F1
+        EXPECT_EQ(runFunction(function), mainMenu());
+        keyboard.beforeKey = nullptr;
+        const std::string hint = "Up/Down: move   Enter: choose   [F1]: back to the main menu";
+        EXPECT_EQ(hints, (std::vector<std::string>{hint, hint}));
+        EXPECT_EQ(rowText(25), "\xB3-WAIT-  \xB3");
     }
 }
 

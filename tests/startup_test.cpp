@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "library/errhand.h"
+#include "library/store_check.h"
 #include "platform/program_start.h"
 #include "platform/spool_printer.h"
 #include "outside/stand_ins.h"
@@ -138,6 +139,34 @@ TEST_F(StartUpTest, ThePollingProgramDoesNotDispatch) {
     EXPECT_EQ(polling::run(ctx), mainMenuOf(block));
     EXPECT_EQ(block.number(slot::functionCode), 999.0f);
     EXPECT_EQ(keyboard.remaining(), 0u) << "it waited for the key";
+}
+
+// Without a store the polling program shows none of its screens and opens
+// nothing: the error box says why, and the main menu follows.
+TEST_F(StartUpTest, ThePollingProgramNeedsAStore) {
+    for (const char* storeNumber : {"XXX", "", "7"}) {
+        SCOPED_TRACE(storeNumber);
+        testing::ProgramFixture f;
+        f.block.setText(slot::storeNumber, storeNumber);
+        std::string message;
+        f.keyboard.then(keys::Esc);
+        f.keyboard.beforeKey = [&](const Key&) { message = f.rowText(14); };
+        EXPECT_EQ(polling::run(f.ctx), mainMenuOf(f.block));
+        EXPECT_NE(message.find(kNoStoreSelected), std::string::npos) << message;
+        EXPECT_EQ(f.keyboard.remaining(), 0u);
+        EXPECT_EQ(f.screen.text(25, 1, 10), "\xB3-WAIT-  \xB3");
+        for (int row = 1; row <= kScreenRows; ++row)
+            EXPECT_EQ(f.screen.text(row).find("polling parameters"), std::string::npos) << "row " << row;
+        EXPECT_TRUE(fs::is_empty(f.directory.path())) << "a file was made";
+    }
+}
+
+TEST(StoreCheck, AStoreIsThreeDigits) {
+    const std::pair<const char*, bool> cases[] = {
+        {"001", true}, {"098", true}, {"000", true}, {"XXX", false}, {"", false},  {"01", false},
+        {"0001", false}, {" 01", false}, {"01 ", false}, {"0A1", false}, {"-01", false},
+    };
+    for (const auto& [text, isStore] : cases) EXPECT_EQ(isStoreNumber(text), isStore) << '"' << text << '"';
 }
 
 // ---------------------------------------------------------------------------
@@ -353,7 +382,7 @@ TEST_F(MainMenuTest, ChoosingAFunctionSetsItsCodeAndHandsOverToItsProgram) {
         float functionCode;
     };
     const Case cases[] = {
-        {0, "ZP0050", 1}, {4, "ZP0005", 8}, {8, "ZP0055", 1}, {10, "ZP0150", 2}, {-1, "ZP0150", 2},
+        {3, "ZP0005", 9}, {4, "ZP0005", 8}, {9, "ZP0150", 1}, {10, "ZP0150", 2}, {-1, "ZP0150", 2},
     };
     for (const Case& c : cases) {
         testing::ProgramFixture f;
@@ -368,6 +397,62 @@ TEST_F(MainMenuTest, ChoosingAFunctionSetsItsCodeAndHandsOverToItsProgram) {
             << c.downs;
         EXPECT_EQ(f.block.number(slot::functionCode), c.functionCode) << c.downs;
     }
+}
+
+// A function whose program or screen is not there yet does not hand over
+// (the program would only return at once): a line below the menu says so,
+// and the menu is offered again with the function code untouched.
+TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
+    struct Case {
+        int downs;
+        std::string label;
+    };
+    const Case cases[] = {
+        {0, "Store control"},         {1, "Store communications"},  {2, "Time clock communications"},
+        {5, "Hourly figures"},        {6, "Employee availability"}, {7, "Availability report"},
+        {8, "Polling parameters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::ProgramFixture f;
+        f.block.setNumber(slot::functionCode, 999);
+        for (int i = 0; i < c.downs; ++i) f.keyboard.then(keys::Down);
+        f.keyboard.then(keys::Enter).then(keys::Up).then(keys::Enter);  // then "Quit to the shell"
+        std::string notice;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == 1) notice = f.rowText(23);  // the menu after the choice
+        };
+        EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::quit, ""}));
+        EXPECT_EQ(notice, c.label + ": not built yet");
+        EXPECT_EQ(f.block.number(slot::functionCode), 999.0f);
+    }
+}
+
+// The menu's F1 quits to the shell, the store picker's F1 only cancels the
+// picker: each says so, and the menu's hint is not shown under the picker.
+TEST_F(MainMenuTest, TheMenuAndTheStorePickerEachNameTheirOwnKeys) {
+    writeStoreDirectory(directory.path() / "ZPD010", {"03North Side", "07Harbour View"});
+    block.setText(slot::storeAccessList, "0307");
+    struct Shown {
+        std::string row24, row25;
+    };
+    std::vector<Shown> shown;
+    keyboard.beforeKey = [&](const Key&) { shown.push_back({rowText(24), rowText(25)}); };
+    pressDown(itemCount());  // "Select store"
+    keyboard.then(keys::Enter).then(keys::F1);  // F1 in the picker: cancelled
+    keyboard.then(keys::F1);                    // F1 in the menu: the shell
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+    const Shown menu{"Up/Down: move   Enter: choose   [F1]: quit to the shell", ""};
+    const Shown picker{"", "Up/Down: move   Enter: choose the store   [F1]: cancel"};
+    std::vector<Shown> expected(static_cast<std::size_t>(itemCount()) + 1, menu);
+    expected.push_back(picker);
+    expected.push_back(menu);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].row24, expected[i].row24) << "key " << i;
+        EXPECT_EQ(shown[i].row25, expected[i].row25) << "key " << i;
+    }
+    EXPECT_EQ(block.text(slot::storeNumber), "") << "cancelled";
 }
 
 TEST_F(MainMenuTest, TheExitKeyOrTheLastItemQuitsToTheShell) {
