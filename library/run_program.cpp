@@ -69,6 +69,19 @@ int cannotStart(const Surroundings& s, const std::string& why) {
     return 3;
 }
 
+// The program of that name (its last component) in the directory of this
+// program's executable.
+std::optional<fs::path> besideThisProgram(const std::string& programName, const PathResolver& paths) {
+    const fs::path own = ownProgramDirectory();
+    if (own.empty()) return std::nullopt;
+    const std::string name = programName.substr(programName.find_last_of("\\/:") + 1);  // npos + 1 is 0
+    try {
+        return findProgram((own / name).string(), paths, {});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 int performHandOver(const Surroundings& s, const HandOver& next) {
     if (next.kind == HandOver::Kind::quit) {
         s.terminal.restore();
@@ -80,8 +93,13 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     try {
         program = findProgram(next.program, s.paths, ownProgramDirectory());
     } catch (const std::exception& error) {
-        return cannotStart(s, "cannot find the program \"" + next.program + "\": " + error.what());
+        if (next.kind != HandOver::Kind::freshStart)
+            return cannotStart(s, "cannot find the program \"" + next.program + "\": " + error.what());
     }
+    // A fresh start restarts the suite; when the directory it names holds no
+    // such program (the data path it came from was the wrong one), the one
+    // beside this program starts, so that a restart never ends in the shell.
+    if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
     if (!program) return cannotStart(s, "the program \"" + next.program + "\" was not found");
 
     if (next.kind == HandOver::Kind::handOver) {
