@@ -91,21 +91,21 @@ e2e_expect_eq "functionCode after store control" 999 "$(slot functionCode)"
 e2e_expect_eq "programVersion after store control" '"4.0:001"' "$(slot programVersion)"
 e2e_expect_eq "slot 200 after one hand-over" '"kept \x01 as is"' "$(slot 200)"
 
-# --- The menu starts the polling program, which returns to the menu.
-e2e_keys Down Down Down Down Down Down Down Down Enter
-e2e_wait_for "The screens of the polling parameters come later."
-e2e_expect_eq "functionCode handed to the polling program" 1 "$(slot functionCode)"
-e2e_keys Space
+# --- The menu starts the system options program, which returns to the menu.
+e2e_keys Down Down Down Enter
+e2e_wait_for "Exit to main menu"
+e2e_expect_eq "functionCode handed to the system options program" 9 "$(slot functionCode)"
+e2e_keys F1
 e2e_wait_for "Quit to the shell"
-wait_for_slot programVersion '"4.1:015"'
-e2e_expect_eq "row 25 left by the polling program" "│-WAIT-  │" "$(handed_over_row25)"
+wait_for_slot programVersion '"5.1:002"'
+e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(handed_over_row25)"
 
-# --- Store control from the menu: the code is taken and the menu is back.
+# --- Store control is not built yet: the menu says so and hands over nothing.
 e2e_keys Enter
-wait_for_slot programVersion '"4.0:001"'
-e2e_wait_for "Quit to the shell"
-e2e_expect_eq "functionCode after store control from the menu" 999 "$(slot functionCode)"
-e2e_expect_eq "slot 200 after five hand-overs" '"kept \x01 as is"' "$(slot 200)"
+e2e_wait_for "Store control: not built yet"
+e2e_expect_eq "functionCode after a function not built yet" 999 "$(slot functionCode)"
+e2e_expect_eq "programVersion after a function not built yet" '"5.1:002"' "$(slot programVersion)"
+e2e_expect_eq "slot 200 after three hand-overs" '"kept \x01 as is"' "$(slot 200)"
 
 e2e_keys F1
 e2e_expect_exit 0
@@ -118,15 +118,15 @@ e2e_expect_eq "exit status without a block" 2 "$status"
 case "$out" in *ZP_COMMON*) ;; *) e2e_fail "no word about ZP_COMMON: $out" ;; esac
 
 # --- A program handed a block it cannot read ends the suite with the terminal as it was.
-# The store control program is replaced by one that damages the block on its way in.
-real_zp0050=$(readlink -f "$inst/zp0050")
-rm -f "$inst/zp0050"
-printf '#!/bin/sh\nprintf "not a block" >"$ZP_COMMON"\nexec "%s"\n' "$real_zp0050" >"$inst/zp0050"
-chmod +x "$inst/zp0050"
+# The system options program is replaced by one that damages the block on its way in.
+real_zp0005=$(readlink -f "$inst/zp0005")
+rm -f "$inst/zp0005"
+printf '#!/bin/sh\nprintf "not a block" >"$ZP_COMMON"\nexec "%s"\n' "$real_zp0005" >"$inst/zp0005"
+chmod +x "$inst/zp0005"
 e2e_run -d "$inst" -- bash -c \
     "stty -g >'$tmp/modes.before'; ZP_COMMON='$block' ./zp0copyr; echo \"suite ended: \$?\"; stty -g >'$tmp/modes.after'; exec sleep 600"
 e2e_wait_for "Quit to the shell"
-e2e_keys Enter
+e2e_keys Down Down Down Enter
 e2e_wait_for "suite ended: 2"
 e2e_wait_for "is not a common block file"
 for _ in $(seq 50); do [ -s "$tmp/modes.after" ] && break; sleep 0.05; done
