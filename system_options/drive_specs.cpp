@@ -2,8 +2,8 @@
 // A change, or a start-up that found ZPD050 invalid, ends in a system
 // reset: the suite's start-up program is started afresh. The suite starts
 // again from the data and program prefixes, so those two must lead to a
-// directory; the accounting and spreadsheet prefixes belong to other
-// software and are kept as typed.
+// directory; the accounting and spreadsheet prefixes serve other
+// programs of the suite and are kept as typed.
 
 #include <string>
 
