@@ -2,6 +2,7 @@
 // the start-up sequence so that programs and tests that only use the
 // sequence do not need the terminal.
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,14 @@ namespace zp {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The program as a user types its name at the shell ("zp0005"), for the
+// messages that go to the standard error.
+std::string commandName(const ProgramIdentity& identity) {
+    std::string name = identity.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
 
 // The private directory the suite's start-up made for this run, when the
 // block lies in it.
@@ -65,7 +74,7 @@ int cannotStart(const Surroundings& s, const std::string& why) {
     } catch (...) {
     }
     s.terminal.restore();
-    std::cerr << s.identity.name << ": " << why << "\n";
+    std::cerr << commandName(s.identity) << ": " << why << "\n";
     return 3;
 }
 
@@ -118,7 +127,7 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     s.terminal.prepareHandOver();
     std::string failure = replaceProcess(*program, next.program);
     s.terminal.restore();
-    std::cerr << s.identity.name << ": " << failure << "\n";
+    std::cerr << commandName(s.identity) << ": " << failure << "\n";
     return 3;
 }
 
@@ -130,7 +139,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     std::optional<std::string> blockName = environmentVariable(kCommonBlockVariable);
     if (!blockName || blockName->empty()) {
         Terminal::giveBack();
-        std::cerr << identity.name << ": " << kCommonBlockVariable
+        std::cerr << commandName(identity) << ": " << kCommonBlockVariable
                   << " does not name the common block file; start the suite with zp0copyr\n";
         return 2;
     }
@@ -144,7 +153,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         block = CommonBlock::readFile(blockPath);
     } catch (const std::exception& error) {
         Terminal::giveBack();
-        std::cerr << identity.name << ": " << error.what() << "\n";
+        std::cerr << commandName(identity) << ": " << error.what() << "\n";
         return 2;
     }
 
@@ -162,7 +171,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         terminal = Terminal::open(screen, shown ? &*shown : nullptr);
     } catch (const std::exception& error) {
         Terminal::giveBack();
-        std::cerr << identity.name << ": " << error.what() << "\n";
+        std::cerr << commandName(identity) << ": " << error.what() << "\n";
         return 2;
     }
 

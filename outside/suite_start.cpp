@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "library/directories.h"
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/errors.h"
@@ -27,15 +28,6 @@ std::string prefixOr(std::string prefix, const char* fallback) {
     return prefix.empty() ? fallback : prefix;
 }
 
-bool dataDirectoryReachable(const PathResolver& paths, const std::string& dataPath) {
-    try {
-        std::error_code error;
-        return fs::is_directory(paths.resolve(dataPath + "."), error);
-    } catch (const RuntimeError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 CommonBlock freshSuiteBlock(const PathResolver& paths) {
@@ -44,7 +36,7 @@ CommonBlock freshSuiteBlock(const PathResolver& paths) {
     CommonBlock block = suiteDefaults(prefixOr(record.text(driveSpecRecord::dataPath), kDefaultDataPath),
                                       prefixOr(record.text(driveSpecRecord::programPath), kDefaultProgramPath));
     const std::string dataPath = block.text(slot::dataPath);
-    if (!dataDirectoryReachable(paths, dataPath)) {
+    if (!prefixNamesDirectory(paths, dataPath)) {
         block.setText(slot::startupStatus, "INVALID ZPD050");
         return block;
     }
