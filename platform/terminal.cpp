@@ -232,6 +232,7 @@ private:
     void handleWakeUps();
     void fitToSize(bool repaint);
     void askToGrow(TerminalSize size) const;
+    void ring() const;
     void publishState(bool pictureShown) const;
     void removeSignalHandlers();
     void terminalGone();
@@ -268,7 +269,7 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
       state_(std::move(start.state)),
       speaker_(start.sound, TerminalSpeaker::Hooks{
                                 [this] { show(screen_); },
-                                [this] { send(writer_.bell()); },
+                                [this] { ring(); },
                                 [](TerminalSpeaker::Clock::duration d) { std::this_thread::sleep_for(d); },
                                 [] { return TerminalSpeaker::Clock::now(); },
                             }) {
@@ -323,6 +324,15 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
     if (!bigEnough(start.size)) {
         askToGrow(start.size);
         fitToSize(false);
+    }
+}
+
+void TtyTerminal::ring() const {
+    const std::string bell = writer_.bell();
+    if (!bell.empty()) {
+        send(bell);
+    } else {
+        sendCapability(writer_.capabilities().flash, kOutput);
     }
 }
 

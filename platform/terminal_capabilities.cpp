@@ -2,6 +2,9 @@
 // whose capability macros (lines, columns, bell, ...) would clash with
 // ordinary names anywhere else.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +55,14 @@ std::string throughTputs(const char* capability) {
 
 std::string paddedCapability(const char* name) { return throughTputs(stringCapability(name).c_str()); }
 
+int sendingTo = -1;
+int sendByte(int ch) {
+    const char byte = static_cast<char>(ch);
+    while (::write(sendingTo, &byte, 1) < 0 && errno == EINTR) {
+    }
+    return ch;
+}
+
 }  // namespace
 
 TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType) {
@@ -87,7 +98,9 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     caps.autoMarginsOff = paddedCapability("rmam");
     caps.autoMarginsOn = paddedCapability("smam");
     caps.bell = paddedCapability("bel");
-    caps.flash = paddedCapability("flash");
+    // The flash waits while the screen shows reversed ("$<100/>"): it is
+    // kept as it stands and sent by sendCapability when it is wanted.
+    caps.flash = stringCapability("flash");
     caps.alternateCharset = stringCapability("acsc");
     caps.enterAlternateCharset = paddedCapability("smacs");
     caps.exitAlternateCharset = paddedCapability("rmacs");
@@ -112,6 +125,13 @@ std::string formatCapability(const std::string& capability, int first, int secon
     if (capability.empty()) return {};
     const char* out = tiparm(capability.c_str(), first, second);
     return out ? throughTputs(out) : std::string();
+}
+
+void sendCapability(const std::string& capability, int fd) {
+    if (capability.empty()) return;
+    sendingTo = fd;
+    tputs(capability.c_str(), 1, sendByte);
+    sendingTo = -1;
 }
 
 }  // namespace zp

@@ -255,6 +255,6 @@ std::string TerminalWriter::leave(bool alternateScreen) const {
     return out;
 }
 
-std::string TerminalWriter::bell() const { return caps_.bell.empty() ? caps_.flash : caps_.bell; }
+std::string TerminalWriter::bell() const { return caps_.bell; }
 
 }  // namespace zp

@@ -64,6 +64,10 @@ struct TerminalCapabilities {
 // for its padding.
 std::string formatCapability(const std::string& capability, int first, int second = 0);
 
+// Writes a capability straight to `fd` through tputs, which waits out the
+// delays it asks for on the way (the flash of the screen).
+void sendCapability(const std::string& capability, int fd);
+
 // How a PC attribute is shown: ANSI colour numbers (-1: none), and modes.
 struct TerminalAttribute {
     int foreground = -1;
@@ -110,7 +114,8 @@ public:
     std::string enter(bool alternateScreen);
     std::string leave(bool alternateScreen) const;
 
-    // The bell (or a flash of the screen when the terminal has no bell).
+    // The bell, nothing when the terminal has none (it flashes instead: see
+    // TerminalCapabilities::flash and sendCapability).
     std::string bell() const;
 
 private:

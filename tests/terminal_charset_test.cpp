@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ostream>
 #include <optional>
@@ -185,7 +187,7 @@ TEST(TerminfoOutputTest, PaddingMarksNeverReachTheTerminal) {
         const TerminalCapabilities caps = TerminalCapabilities::load(type);
         for (const std::string* plain : {&caps.clearScreen, &caps.resetAttributes, &caps.bold, &caps.reverse,
                                          &caps.blink, &caps.cursorInvisible, &caps.cursorNormal, &caps.bell,
-                                         &caps.flash, &caps.enterAlternateCharset, &caps.exitAlternateCharset}) {
+                                         &caps.enterAlternateCharset, &caps.exitAlternateCharset}) {
             EXPECT_EQ(plain->find("$<"), std::string::npos) << *plain;
         }
         const std::string placed = formatCapability(caps.cursorAddress, 4, 9);
@@ -196,6 +198,22 @@ TEST(TerminfoOutputTest, PaddingMarksNeverReachTheTerminal) {
     const TerminalCapabilities vt100 = TerminalCapabilities::load("vt100");
     EXPECT_NE(vt100.cursorAddress.find("$<"), std::string::npos);  // the raw capability keeps its parameters
     EXPECT_EQ(formatCapability(vt100.cursorAddress, 0, 0), "\x1b[1;1H");
+}
+
+TEST(TerminfoOutputTest, TheFlashIsSentWithItsDelayWaitedOutNotWritten) {
+    const TerminalCapabilities xterm = TerminalCapabilities::load("xterm");
+    ASSERT_NE(xterm.flash.find("$<"), std::string::npos);  // kept for sendCapability
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    sendCapability(xterm.flash, ends[1]);
+    ::close(ends[1]);
+    std::string sent;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    EXPECT_EQ(sent.find("$<"), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(0, 6), "\x1b[?5h");
+    EXPECT_EQ(sent.substr(sent.size() - 6), "\x1b[?5l");
 }
 
 }  // namespace

@@ -253,11 +253,11 @@ TEST(TerminalWriterTest, EnteringAndLeaving) {
     EXPECT_EQ(visible(writer.leave(false)), "\\e[m\\e[?25h\\e[30;1H^M^J");
 }
 
-TEST(TerminalWriterTest, BellOrFlash) {
+TEST(TerminalWriterTest, BellOrNothingForAFlash) {
     TerminalCapabilities caps = ansiTerminal();
     EXPECT_EQ(TerminalWriter(caps, 25, 80).bell(), "\a");
     caps.bell.clear();
-    EXPECT_EQ(TerminalWriter(caps, 25, 80).bell(), "\x1bg");
+    EXPECT_EQ(TerminalWriter(caps, 25, 80).bell(), "");  // the terminal flashes through sendCapability
 }
 
 TEST(TerminalWriterTest, TooSmallMessageFitsTheWindow) {
