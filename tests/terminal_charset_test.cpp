@@ -211,9 +211,8 @@ TEST(TerminfoOutputTest, TheFlashIsSentWithItsDelayWaitedOutNotWritten) {
     char buffer[256];
     for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<std::size_t>(n));
     ::close(ends[0]);
-    EXPECT_EQ(sent.find("$<"), std::string::npos) << sent;
-    EXPECT_EQ(sent.substr(0, 6), "\x1b[?5h");
-    EXPECT_EQ(sent.substr(sent.size() - 6), "\x1b[?5l");
+    // xterm has no pad character: the delay is a wait, not bytes.
+    EXPECT_EQ(sent, "\x1b[?5h\x1b[?5l");
 }
 
 }  // namespace
