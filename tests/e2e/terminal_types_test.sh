@@ -25,6 +25,28 @@ start_recorded() {  # start_recorded OUTPUT ENV...
     touch "$inst/go"
 }
 
+# Waits until `eval CMD` prints EXPECTED (up to 5 s), then checks it once more.
+wait_until_eq() {  # wait_until_eq WHAT EXPECTED CMD
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [ "$(eval "$3")" = "$2" ] && return 0
+        sleep 0.05
+    done
+    e2e_expect_eq "$1" "$2" "$(eval "$3")"
+}
+
+# Waits until the recording has stopped growing: the program has ended, and
+# the recorder may still be writing what it sent.
+wait_recorded() {  # wait_recorded FILE
+    local size=-1 now stable=0 i
+    for ((i = 0; i < 100 && stable < 3; i++)); do
+        now=$(stat -c %s "$1" 2>/dev/null || echo 0)
+        if [ "$now" = "$size" ] && [ "$now" != 0 ]; then stable=$((stable + 1)); else stable=0; fi
+        size=$now
+        sleep 0.1
+    done
+}
+
 quit_suite() {
     e2e_wait_for "Quit to the shell"
     e2e_keys F1
@@ -36,8 +58,11 @@ first=""
 for type in vt100 vt102 xterm xterm-256color screen-256color linux tmux-256color; do
     start_recorded "$tmp/$type.out" TERM="$type"
     e2e_wait_for "Main Menu"
-    e2e_wait_for "Quit to the shell"
-    sleep 0.2
+    e2e_wait_for "[F1]: quit to the shell"   # the last line the menu paints
+    if [ -n "$first" ]; then
+        # The picture may still be on its way: give it time to become the first one.
+        for ((i = 0; i < 40; i++)); do [ "$(e2e_screen)" = "$first" ] && break; sleep 0.05; done
+    fi
     screen=$(e2e_screen)
     case "$screen" in
         *'$<'* | *'%p'* | *'%d'* | *'%i'*)
@@ -55,13 +80,11 @@ done
 
 # --- The cursor shows only in a field being typed.
 e2e_run -d "$inst" -- ./zp0copyr
-e2e_wait_for "Quit to the shell"
-sleep 0.2
-e2e_expect_eq "cursor shown at the main menu" 0 "$(e2e_pane '#{cursor_flag}')"
+e2e_wait_for "[F1]: quit to the shell"
+wait_until_eq "cursor shown at the main menu" 0 "e2e_pane '#{cursor_flag}'"
 e2e_keys Down Down Down Down Enter   # Disk drive specifications
 e2e_wait_for "SET DISK DRIVE SPECIFICATIONS"
-sleep 0.2
-e2e_expect_eq "cursor shown in a path field" 1 "$(e2e_pane '#{cursor_flag}')"
+wait_until_eq "cursor shown in a path field" 1 "e2e_pane '#{cursor_flag}'"
 e2e_keys Enter Enter Enter Enter Enter
 quit_suite
 
@@ -71,6 +94,7 @@ for type in tmux-256color vt100; do
     start_recorded "$tmp/c-$type.out" TERM="$type" LC_ALL=C LANG=C
     e2e_wait_for "Main Menu"
     quit_suite
+    wait_recorded "$tmp/c-$type.out"
     if LC_ALL=C grep -q -P '[\x80-\xFF]' "$tmp/c-$type.out"; then
         e2e_fail "TERM=$type in the C locale: bytes above 127 were sent: $(LC_ALL=C grep -o -a -P '[\x80-\xFF]+' "$tmp/c-$type.out" | head -3 | od -c | head -3)"
     fi
@@ -81,6 +105,7 @@ for type in tmux-256color vt100; do
 done
 
 # In UTF-8 the boxes are UTF-8.
+wait_recorded "$tmp/tmux-256color.out"
 grep -q -a '╔════' "$tmp/tmux-256color.out" || e2e_fail "UTF-8: the menu box was not sent as UTF-8"
 
 # --- An 80 x 24 window: the message, then the main menu once it is 80 x 25.
