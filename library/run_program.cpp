@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "library/command_line.h"
 #include "library/startup.h"
 #include "library/text.h"
 #include "platform/clock.h"
@@ -20,14 +21,6 @@ namespace zp {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program as a user types its name at the shell ("zp0005"), for the
-// messages that go to the standard error.
-std::string commandName(const ProgramIdentity& identity) {
-    std::string name = identity.name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // The private directory the suite's start-up made for this run, when the
 // block lies in it.
@@ -132,6 +125,19 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
 }
 
 }  // namespace
+
+std::string commandName(const ProgramIdentity& identity) {
+    std::string name = identity.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+int programMain(int argc, const char* const* argv, const ProgramIdentity& identity, std::string description,
+                const ProgramRun& run) {
+    const CommandLineProgram commandLine{commandName(identity), identity.version, std::move(description)};
+    if (const std::optional<int> answered = answerCommandLine(argc, argv, commandLine)) return *answered;
+    return runProgram(identity, run);
+}
 
 int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     // A program that cannot start gives the terminal back before it says why:

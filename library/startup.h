@@ -58,4 +58,14 @@ HandOver runStarted(ProgramContext& ctx, const ProgramIdentity& identity, const 
 // (which does not return) or quits. Returns the process exit status.
 int runProgram(const ProgramIdentity& identity, const ProgramRun& run);
 
+// The program's name as a user types it at the shell ("zp0005"), for the
+// command line and the messages on the standard error.
+std::string commandName(const ProgramIdentity& identity);
+
+// The whole of a program's main: --help (with `description`) and --version
+// are answered, any other argument is wrong usage, and without arguments the
+// program runs as runProgram runs it.
+int programMain(int argc, const char* const* argv, const ProgramIdentity& identity, std::string description,
+                const ProgramRun& run);
+
 }  // namespace zp

@@ -4,6 +4,7 @@
 
 #include "library/feedback.h"
 #include "library/select.h"
+#include "library/store_check.h"
 #include "library/text.h"
 #include "platform/errors.h"
 #include "store_files/store_files.h"
@@ -43,7 +44,7 @@ void drawTitle(ProgramContext& ctx, const std::string& title) {
 
 std::string currentStore(const ProgramContext& ctx) {
     const std::string storeNumber = ctx.block.text(slot::storeNumber);
-    if (storeNumber.empty() || storeNumber == "XXX") return "No store selected";
+    if (!isStoreNumber(storeNumber)) return "No store selected";
     return ctx.block.text(slot::storeTitle);
 }
 
