@@ -113,7 +113,8 @@ StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calenda
     const int period = static_cast<int>(periodNumber);
     for (int needed : {period, 1, 3}) {
         if (!periodStart(*calendar, needed)) {
-            plan.problem = "ZPD006 has no valid start for period " + std::to_string(needed);
+            plan.problem =
+                std::string(periodCalendar::file.name) + " has no valid start for period " + std::to_string(needed);
             return plan;
         }
     }
@@ -166,7 +167,7 @@ StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calenda
 std::string stampRingOutDays(ProgramContext& ctx, RecordFile& ringOut) {
     const double period = atLocation(ctx, at::readPeriod, [&] { return storeFiles::currentPeriodNumber(ctx); });
     const auto calendar =
-        atLocation(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(storeFiles::periodCalendarPath(ctx)); });
+        atLocation(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(ctx.fileOf(periodCalendar::file)); });
     const StampPlan plan = planDayStamps(period, calendar, ctx.clock.date());
     if (!plan.problem.empty()) return plan.problem;
     atLocation(ctx, at::writeStamps, [&] {
@@ -195,8 +196,8 @@ HandOver resetRingOut(ProgramContext& ctx) {
     ctx.screen.printAt(23, 1, "Resetting Ringout files.  Please stand by...");
 
     auto [ringOut, ringOut2] = atLocation(ctx, at::ringOutOpen, [&] {
-        return std::pair{RecordFile(ctx.storeFile("ZPDRING."), ringOutRecord::recordLength),
-                         RecordFile(ctx.storeFile("ZPDRING2."), ringOut2Record::recordLength)};
+        return std::pair{RecordFile(ctx.fileOf(ringOutRecord::file), ringOutRecord::recordLength),
+                         RecordFile(ctx.fileOf(ringOut2Record::file), ringOut2Record::recordLength)};
     });
 
     // An MBF zero is all zero bytes, so a record of zero bytes holds every
@@ -243,7 +244,7 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
     ctx.screen.printAt(23, 1, "Resetting Projection history file.  Please stand by...");
 
     RecordFile history = atLocation(ctx, at::projectionOpen, [&] {
-        return RecordFile(ctx.storeFile("ZPDAYSTK."), projectionHistoryRecord::recordLength);
+        return RecordFile(ctx.fileOf(projectionHistoryRecord::file), projectionHistoryRecord::recordLength);
     });
     atLocation(ctx, at::projectionWrite, [&] {
         namespace ph = projectionHistoryRecord;

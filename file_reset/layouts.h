@@ -1,6 +1,7 @@
 #pragma once
 // Record layouts of the files the file reset program clears: the two
-// ring-out financial files and the projection history file of a store.
+// ring-out financial files and the projection history file of a store. The
+// suite's polling programs write them; the reset zeroes them.
 
 #include "store_files/layouts.h"
 
@@ -9,6 +10,7 @@ namespace zp {
 // ZPDRING. + store: one record per day of month; records 1-31 are the days of
 // the current period, 32-62 those of the previous period.
 namespace ringOutRecord {
+inline constexpr DataFile file{"ZPDRING.", FileHome::dataDirectory, true, owner::outside};
 inline constexpr int recordLength = 256;
 inline constexpr Field total{"total", 1, 8, Encoding::mbfDouble};
 inline constexpr int totalCount = 31;
@@ -22,6 +24,7 @@ inline const Layout layout{"RingOutRecord", recordLength,
 
 // ZPDRING2. + store: the second ring-out financial file, same days.
 namespace ringOut2Record {
+inline constexpr DataFile file{"ZPDRING2.", FileHome::dataDirectory, true, owner::outside};
 inline constexpr int recordLength = 180;
 inline constexpr Field doubleTotal{"doubleTotal", 1, 8, Encoding::mbfDouble};
 inline constexpr int doubleTotalCount = 5;
@@ -37,6 +40,7 @@ inline const Layout layout{"RingOut2Record", recordLength,
 
 // ZPDAYSTK. + store: projection history, 24 value and count pairs a record.
 namespace projectionHistoryRecord {
+inline constexpr DataFile file{"ZPDAYSTK.", FileHome::dataDirectory, true, owner::outside};
 inline constexpr int recordLength = 256;
 inline constexpr int pairCount = 24;
 inline constexpr int stride = 6;

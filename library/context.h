@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "library/commons.h"
+#include "library/encoding.h"
 #include "library/window.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -19,6 +20,14 @@
 #include "platform/speaker.h"
 
 namespace zp {
+
+// Where a data file lies on this machine: dataPath + its name in the data
+// directory, its name alone in the directory the suite runs in; a per-store
+// file's name is followed by the store key. A store key for a file that is
+// not per store, or none for one that is, is a fault of the caller
+// (std::logic_error).
+std::filesystem::path locateDataFile(const PathResolver& paths, std::string_view dataPath, const DataFile& file,
+                                     std::string_view storeKey = {});
 
 struct ProgramContext {
     CommonBlock& block;
@@ -47,16 +56,11 @@ struct ProgramContext {
     void brightColors() { screen.color(normalFg() + 8, normalBg()); }
     void blinkingColors() { screen.color(normalFg() + 16, normalBg()); }
 
-    // dataPath + name, translated to this machine.
-    std::filesystem::path dataFile(const std::string& name) const {
-        return paths.resolve(block.text(slot::dataPath) + name);
-    }
-    // A per-store data file: dataPath + name + storeNumber.
-    std::filesystem::path storeFile(const std::string& name) const {
-        return dataFile(name + block.text(slot::storeNumber));
-    }
-    // A file in the directory the program runs in (ZPD111, ZPD000, ZPDELOG).
-    std::filesystem::path localFile(const std::string& name) const { return paths.resolve(name); }
+    // Where a data file lies on this machine; a per-store file is that of
+    // the store storeNumber names.
+    std::filesystem::path fileOf(const DataFile& file) const;
+    // A per-store file of the store with this three-character key.
+    std::filesystem::path fileOf(const DataFile& file, std::string_view storeKey) const;
 };
 
 // Runs one step of the program at a location number, for the error log:

@@ -161,6 +161,26 @@ double doubleFromMbfDouble(std::span<const std::uint8_t, 8> bytes) {
     return (bytes[6] & 0x80) ? -magnitude : magnitude;
 }
 
+std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs) {
+    std::vector<Field> fields;
+    for (const FieldRun& run : runs) {
+        for (int i = 1; i <= run.count; ++i)
+            for (const Field& field : run.group) fields.push_back(field.nth(i, run.stride));
+    }
+    return fields;
+}
+
+std::vector<std::uint8_t> Layout::newRecord() const {
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(recordLength), 0);
+    std::fill_n(record.begin(), std::min(start.blankBytes, recordLength), std::uint8_t{' '});
+    if (start.blankTextFields) {
+        RecordView view(record);
+        for (const Field& field : fields)
+            if (field.encoding == Encoding::text) view.setText(field, "");
+    }
+    return record;
+}
+
 const Field& Layout::operator[](std::string_view fieldName) const {
     for (const Field& field : fields) {
         if (field.name == fieldName) return field;

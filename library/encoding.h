@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,12 +46,50 @@ struct Field {
     }
 };
 
+// A run of `count` equal groups of fields `stride` bytes apart; the group's
+// fields are given as they lie in the first group.
+struct FieldRun {
+    std::vector<Field> group;
+    int count = 1;
+    int stride = 0;
+    FieldRun(Field field) : group{field} {}  // NOLINT: a single field is a run of one
+    FieldRun(Field field, int count, int stride) : group{field}, count(count), stride(stride) {}
+    FieldRun(std::initializer_list<Field> group, int count, int stride) : group(group), count(count), stride(stride) {}
+};
+
+// The fields of a layout table, runs expanded group by group, in the order given.
+std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs);
+
+// How a record starts that no one has written yet: bytes 1 to blankBytes
+// blank, with blankTextFields every text field blank too, every other byte 0.
+struct NewRecord {
+    int blankBytes = 0;
+    bool blankTextFields = false;
+};
+
 struct Layout {
     std::string_view name;
     int recordLength;
     std::vector<Field> fields;
+    NewRecord start{};
+
     // Names a field of the layout; throws std::logic_error for an unknown name.
     const Field& operator[](std::string_view fieldName) const;
+    // The bytes of a record as it starts.
+    std::vector<std::uint8_t> newRecord() const;
+};
+
+// Where a data file lies: in the data directory (dataPath + name), or in the
+// directory the suite runs in, with no prefix.
+enum class FileHome { dataDirectory, startDirectory };
+
+// A file of the suite by name, declared once beside its layout. A per-store
+// file's name is followed by the three-digit store number.
+struct DataFile {
+    std::string_view name;   // "ZPD050", or "ZPDMISC." before the store number
+    FileHome home;
+    bool perStore;
+    std::string_view owner;  // the program that lays the file out and keeps it
 };
 
 // Reads and writes fields of one record's bytes. A field must lie inside the

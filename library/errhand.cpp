@@ -12,7 +12,8 @@ namespace zp {
 
 namespace {
 
-constexpr const char* kErrorLogName = "ZPDELOG";
+// The error log: one line a failure, appended by every program of the suite.
+constexpr DataFile kErrorLog{"ZPDELOG", FileHome::startDirectory, false, "every program of the suite"};
 constexpr const char* kLogTemplate =
     "PROG \\      \\  ERROR  ###  LINE  #####  DATE  \\        \\  TIME  \\      \\";
 
@@ -33,7 +34,7 @@ void waitForKey(ProgramContext& ctx, const Key& wanted) {
 // Appends the log line; false when the log could not be written.
 bool appendToErrorLog(ProgramContext& ctx, const std::string& line) {
     try {
-        text_file::appendLine(ctx.localFile(kErrorLogName), line);
+        text_file::appendLine(ctx.fileOf(kErrorLog), line);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -31,7 +31,7 @@ inline constexpr char kFieldFill = '.';
 inline constexpr char kHiddenEcho = static_cast<char>(254);
 
 struct FieldRequest {
-    std::string_view prompt;
+    std::string prompt;
     int fieldLength = 1;
     int fieldPosition = fieldPositionOf(1, 1);
     bool displayOnly = false;      // only write the prompt (in the current colours)

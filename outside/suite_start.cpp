@@ -31,7 +31,7 @@ std::string prefixOr(std::string prefix, const char* fallback) {
 }  // namespace
 
 CommonBlock freshSuiteBlock(const PathResolver& paths) {
-    const Bytes drives = storeFiles::readDriveSpecRecord(paths.resolve("ZPD000"));
+    const Bytes drives = storeFiles::readDriveSpecRecord(locateDataFile(paths, {}, driveSpecRecord::file));
     const ConstRecordView record(drives);
     CommonBlock block = suiteDefaults(prefixOr(record.text(driveSpecRecord::dataPath), kDefaultDataPath),
                                       prefixOr(record.text(driveSpecRecord::programPath), kDefaultProgramPath));
@@ -41,7 +41,7 @@ CommonBlock freshSuiteBlock(const PathResolver& paths) {
         return block;
     }
     const std::vector<storeFiles::StoreListing> stores =
-        storeFiles::readStoreDirectory(paths.resolve(dataPath + "ZPD010"), block.text(slot::storeAccessList));
+        storeFiles::readStoreDirectory(locateDataFile(paths, dataPath, storeDirectoryEntry::file), block.text(slot::storeAccessList));
     if (!stores.empty()) {
         const std::string storeNumber = "0" + stores.front().number;
         block.setText(slot::storeNumber, storeNumber);
@@ -97,7 +97,7 @@ void removeAbandonedBlockDirectories(const fs::path& base) try {
     // Tidying up is no reason to keep the suite from starting.
 }
 
-bool isInstallation(const PathResolver& paths) { return fileExists(paths.resolve("ZPD000")); }
+bool isInstallation(const PathResolver& paths) { return fileExists(locateDataFile(paths, {}, driveSpecRecord::file)); }
 
 int startSuite() {
     constexpr const char* name = "zp0copyr";
@@ -112,8 +112,8 @@ int startSuite() {
         PathResolver paths;
         if (!isInstallation(paths)) {
             return fail(
-                "this directory is not an installation of the suite (no ZPD000); make one with "
-                "`zpctl init --demo DIR` and run zp0copyr in it");
+                "this directory is not an installation of the suite (no " + std::string(driveSpecRecord::file.name) +
+                "); make one with `zpctl init --demo DIR` and run zp0copyr in it");
         }
         CommonBlock block = freshSuiteBlock(paths);
 

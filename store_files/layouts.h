@@ -9,42 +9,34 @@
 //
 // Each record's fields are constants in a namespace of their own
 // (`storeControlRecord::storeName`); `layout` there lists them all in record
-// order for tools that walk a record. A field that repeats is declared once as
-// its first occurrence and reached with `nth(i, stride)`; the layout lists
-// every occurrence under the same name.
+// order for tools that walk a record, and says how a new record starts. A
+// field that repeats is declared once as its first occurrence and reached with
+// `nth(i, stride)`; the layout lists every occurrence under the same name.
+// Each file is declared once, as `file` in the namespace of its (first)
+// record, with its name and the program that keeps it; the path of a file is
+// always formed from that declaration.
 
-#include <initializer_list>
-#include <vector>
+#include <string_view>
 
 #include "library/encoding.h"
 
 namespace zp {
 
-// A run of `count` equal groups of fields `stride` bytes apart; the group's
-// fields are given as they lie in the first group.
-struct FieldRun {
-    std::vector<Field> group;
-    int count = 1;
-    int stride = 0;
-    FieldRun(Field field) : group{field} {}  // NOLINT: a single field is a run of one
-    FieldRun(Field field, int count, int stride) : group{field}, count(count), stride(stride) {}
-    FieldRun(std::initializer_list<Field> group, int count, int stride) : group(group), count(count), stride(stride) {}
-};
-
-// The fields of a layout table, runs expanded group by group, in the order given.
-inline std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs) {
-    std::vector<Field> fields;
-    for (const FieldRun& run : runs) {
-        for (int i = 1; i <= run.count; ++i)
-            for (const Field& field : run.group) fields.push_back(field.nth(i, run.stride));
-    }
-    return fields;
-}
+// The programs of this system, as owners of the files they lay out.
+namespace owner {
+inline constexpr std::string_view systemOptions = "ZP0005";
+inline constexpr std::string_view storeControl = "ZP0050";
+inline constexpr std::string_view fileReset = "ZP0150";
+inline constexpr std::string_view outside = "the suite's other programs";
+}  // namespace owner
 
 // ZPD010 read as 256-byte records: record 1 holds the suite-wide settings.
 // Settings 1-14 belong to programs outside this system, which keep them; this
 // system only places them so that their bytes survive every rewrite.
 namespace systemRecord {
+// The suite settings and the store directory are written outside this
+// system; the system options program keeps the setup letters.
+inline constexpr DataFile file{"ZPD010", FileHome::dataDirectory, false, owner::outside};
 inline constexpr int recordLength = 256;
 inline constexpr Field suiteSetting1{"suiteSetting1", 1, 30, Encoding::text};
 inline constexpr Field suiteSetting2{"suiteSetting2", 31, 30, Encoding::text};
@@ -71,23 +63,27 @@ inline const Layout layout{"SystemRecord", recordLength,
                                        suiteSetting6, suiteSetting7, suiteSetting8, suiteSetting9, dateFormat,
                                        suiteSetting10, suiteSetting11, suiteSetting12, endOfDayWaitMode,
                                        suiteSetting13, suiteSetting14, inventoryMode, glInterfaceType,
-                                       reserved144})};
+                                       reserved144}),
+                           {.blankBytes = 255}};
 }  // namespace systemRecord
 
 // ZPD010 read as 33-byte slots: slots 9, 10, ... are the store directory.
 // Slots 1-8 lie over the SystemRecord and the eight bytes behind it.
 namespace storeDirectoryEntry {
+inline constexpr const DataFile& file = systemRecord::file;
 inline constexpr int recordLength = 33;
 inline constexpr int firstSlot = 9;
 inline constexpr Field storeNumber{"storeNumber", 1, 2, Encoding::text};  // "01" ... "98"
 inline constexpr Field storeName{"storeName", 3, 20, Encoding::text};
 inline constexpr Field reserved23{"reserved23", 23, 11, Encoding::raw};
 
-inline const Layout layout{"StoreDirectoryEntry", recordLength, fieldTable({storeNumber, storeName, reserved23})};
+inline const Layout layout{"StoreDirectoryEntry", recordLength, fieldTable({storeNumber, storeName, reserved23}),
+                           {.blankBytes = recordLength}};
 }  // namespace storeDirectoryEntry
 
 // ZPD050, one record per store.
 namespace storeControlRecord {
+inline constexpr DataFile file{"ZPD050", FileHome::dataDirectory, false, owner::storeControl};
 inline constexpr int recordLength = 256;
 inline constexpr Field storeKey{"storeKey", 1, 3, Encoding::text};  // "0" + the two-digit store number
 inline constexpr Field storeFlag{"storeFlag", 4, 1, Encoding::text};
@@ -121,11 +117,13 @@ inline const Layout layout{
     fieldTable({storeKey, storeFlag, payrollInterface, generalLedgerInterface, accountsPayableInterface,
                 payablesAccount, distributionAccount, reserved22, lastDecodeDate, other31, storeName, streetAddress,
                 cityStateZip, other129, ringOutHour, reserved141, {yieldItem, yieldItemCount, yieldItemStride},
-                reserved168, {otherField, otherFieldCount, otherFieldStride}, other231, reserved235})};
+                reserved168, {otherField, otherFieldCount, otherFieldStride}, other231, reserved235}),
+    {.blankBytes = recordLength}};
 }  // namespace storeControlRecord
 
 // ZPDMISC. + store key, record 1: the six dayparts of the store.
 namespace daypartTable {
+inline constexpr DataFile file{"ZPDMISC.", FileHome::dataDirectory, true, owner::storeControl};
 inline constexpr int recordLength = 256;
 inline constexpr int recordNumber = 1;
 inline constexpr int daypartCount = 6;
@@ -135,13 +133,15 @@ inline constexpr Field startHour{"startHour", 11, 2, Encoding::text};  // two di
 inline constexpr Field reserved73{"reserved73", 73, 184, Encoding::raw};
 
 inline const Layout layout{"DaypartTable", recordLength,
-                           fieldTable({{{label, startHour}, daypartCount, stride}, reserved73})};
+                           fieldTable({{{label, startHour}, daypartCount, stride}, reserved73}),
+                           {.blankBytes = recordLength}};
 }  // namespace daypartTable
 
 // ZPDMISC. + store number, record 2: the store's time clock settings. The
 // store control program and the polling parameters program both write it,
 // each rewriting the whole record as read.
 namespace timeClockSettings {
+inline constexpr const DataFile& file = daypartTable::file;
 inline constexpr int recordLength = 256;
 inline constexpr int recordNumber = 2;
 inline constexpr Field pollingDevice{"pollingDevice", 1, 4, Encoding::text};
@@ -151,12 +151,14 @@ inline constexpr Field miscFlags{"miscFlags", 5, 8, Encoding::text};  // one cha
 inline constexpr Field hourlyTransactionType{"hourlyTransactionType", 7, 1, Encoding::text};
 inline constexpr Field reserved13{"reserved13", 13, 244, Encoding::raw};
 
-inline const Layout layout{"TimeClockSettings", recordLength, fieldTable({pollingDevice, miscFlags, reserved13})};
+inline const Layout layout{"TimeClockSettings", recordLength, fieldTable({pollingDevice, miscFlags, reserved13}),
+                           {.blankBytes = recordLength}};
 }  // namespace timeClockSettings
 
 // ZPD006, record 1: the start dates of the 13 accounting periods of the year,
 // each as two-digit month, day and year.
 namespace periodCalendar {
+inline constexpr DataFile file{"ZPD006", FileHome::dataDirectory, false, owner::outside};
 inline constexpr int recordLength = 128;
 inline constexpr int periodCount = 13;
 inline constexpr int stride = 6;
@@ -166,12 +168,14 @@ inline constexpr Field year{"year", 5, 2, Encoding::text};
 inline constexpr Field reserved79{"reserved79", 79, 50, Encoding::raw};
 
 inline const Layout layout{"PeriodCalendar", recordLength,
-                           fieldTable({{{month, day, year}, periodCount, stride}, reserved79})};
+                           fieldTable({{{month, day, year}, periodCount, stride}, reserved79}),
+                           {.blankBytes = recordLength}};
 }  // namespace periodCalendar
 
 // ZPD000, record 1, in the directory the suite runs in: the four path
 // prefixes, each a drive and directory that file names are appended to.
 namespace driveSpecRecord {
+inline constexpr DataFile file{"ZPD000", FileHome::startDirectory, false, owner::systemOptions};
 inline constexpr int recordLength = 128;
 inline constexpr Field dataPath{"dataPath", 1, 20, Encoding::text};
 inline constexpr Field accountingPath{"accountingPath", 21, 20, Encoding::text};
@@ -180,31 +184,37 @@ inline constexpr Field spreadsheetPath{"spreadsheetPath", 61, 20, Encoding::text
 inline constexpr Field reserved81{"reserved81", 81, 48, Encoding::raw};
 
 inline const Layout layout{"DriveSpecRecord", recordLength,
-                           fieldTable({dataPath, accountingPath, programPath, spreadsheetPath, reserved81})};
+                           fieldTable({dataPath, accountingPath, programPath, spreadsheetPath, reserved81}),
+                           {.blankTextFields = true}};
 }  // namespace driveSpecRecord
 
 // ---- Files written by programs outside this system, as far as it reads them.
 
 // ZPDPAY. + store: record r is the employee with position number r.
 namespace employeeRecord {
+inline constexpr DataFile file{"ZPDPAY.", FileHome::dataDirectory, true, owner::outside};
 inline constexpr int recordLength = 256;
 inline constexpr Field employeeName{"employeeName", 1, 26, Encoding::text};
 inline constexpr Field reserved27{"reserved27", 27, 230, Encoding::raw};
 
-inline const Layout layout{"EmployeeRecord", recordLength, fieldTable({employeeName, reserved27})};
+inline const Layout layout{"EmployeeRecord", recordLength, fieldTable({employeeName, reserved27}),
+                           {.blankBytes = recordLength}};
 }  // namespace employeeRecord
 
 // ZPDINVT. + store: record r is inventory item r.
 namespace inventoryItemRecord {
+inline constexpr DataFile file{"ZPDINVT.", FileHome::dataDirectory, true, owner::outside};
 inline constexpr int recordLength = 300;
 inline constexpr Field description{"description", 1, 12, Encoding::text};
 inline constexpr Field reserved13{"reserved13", 13, 288, Encoding::raw};
 
-inline const Layout layout{"InventoryItemRecord", recordLength, fieldTable({description, reserved13})};
+inline const Layout layout{"InventoryItemRecord", recordLength, fieldTable({description, reserved13}),
+                           {.blankBytes = recordLength}};
 }  // namespace inventoryItemRecord
 
 // "rptdir": the report directory, one entry per report.
 namespace reportDirectoryEntry {
+inline constexpr DataFile file{"rptdir", FileHome::dataDirectory, false, owner::outside};
 inline constexpr int recordLength = 41;
 inline constexpr Field status{"status", 1, 1, Encoding::text};        // "D" marks a deleted entry
 inline constexpr Field reportType{"reportType", 2, 2, Encoding::text};  // 0-8 as text
@@ -212,7 +222,14 @@ inline constexpr Field description{"description", 4, 30, Encoding::text};
 inline constexpr Field reportName{"reportName", 34, 8, Encoding::text};
 
 inline const Layout layout{"ReportDirectoryEntry", recordLength,
-                           fieldTable({status, reportType, description, reportName})};
+                           fieldTable({status, reportType, description, reportName}),
+                           {.blankBytes = recordLength}};
 }  // namespace reportDirectoryEntry
+
+// "ringdesc." + store: a text file of CR LF lines, the descriptions of the
+// store's ring numbers.
+namespace ringDescriptions {
+inline constexpr DataFile file{"ringdesc.", FileHome::dataDirectory, true, owner::outside};
+}  // namespace ringDescriptions
 
 }  // namespace zp

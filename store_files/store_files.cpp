@@ -11,14 +11,14 @@ namespace zp::storeFiles {
 
 namespace {
 
-constexpr std::uint8_t kBlank = ' ';
 // The bytes of a store control record that the compaction sorts on.
 constexpr long kComparedBytes = storeControlRecord::recordLength - 1;
 
-// Record `recordNumber` of a file of `recordLength`-byte records; bytes the
-// file does not hold (all of them when it is missing) read as blanks.
-Bytes readRecordOrBlanks(const std::filesystem::path& path, int recordLength, long recordNumber) {
-    Bytes record(static_cast<std::size_t>(recordLength), kBlank);
+// Record `recordNumber` of a file laid out by `layout`; bytes the file does
+// not hold (all of them when it is missing) are those of a new record.
+Bytes readRecordOrNew(const std::filesystem::path& path, const Layout& layout, long recordNumber) {
+    const int recordLength = layout.recordLength;
+    Bytes record = layout.newRecord();
     if (!fileExists(path)) return record;
     RecordFile file(path, recordLength);
     const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(recordLength);
@@ -64,10 +64,8 @@ std::size_t accessPairCount(std::size_t length) {
 
 // ---- ZPD010
 
-std::filesystem::path storeControlFilePath(const ProgramContext& ctx) { return ctx.dataFile("ZPD010"); }
-
 Bytes readSystemRecord(const std::filesystem::path& zpd010) {
-    return readRecordOrBlanks(zpd010, systemRecord::recordLength, 1);
+    return readRecordOrNew(zpd010, systemRecord::layout, 1);
 }
 
 void writeSystemRecord(const std::filesystem::path& zpd010, std::span<const std::uint8_t> record) {
@@ -79,7 +77,7 @@ double currentPeriodNumber(const std::filesystem::path& zpd010) {
     return numericValue(ConstRecordView(record).text(systemRecord::currentPeriod));
 }
 
-double currentPeriodNumber(const ProgramContext& ctx) { return currentPeriodNumber(storeControlFilePath(ctx)); }
+double currentPeriodNumber(const ProgramContext& ctx) { return currentPeriodNumber(ctx.fileOf(systemRecord::file)); }
 
 bool storeAccessAllows(std::string_view storeAccessList, double storeNumber) {
     const std::size_t pairs = accessPairCount(storeAccessList.size());
@@ -107,17 +105,14 @@ std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010
 }
 
 std::vector<StoreListing> readStoreDirectory(const ProgramContext& ctx) {
-    return readStoreDirectory(storeControlFilePath(ctx), ctx.block.text(slot::storeAccessList));
+    return readStoreDirectory(ctx.fileOf(storeDirectoryEntry::file), ctx.block.text(slot::storeAccessList));
 }
 
 // ---- ZPD050
 
-std::filesystem::path storeControlRecordsPath(const ProgramContext& ctx) { return ctx.dataFile("ZPD050"); }
-
 Bytes newStoreControlRecord(std::string_view storeKey, std::string_view storeName) {
     namespace f = storeControlRecord;
-    // Bytes the record does not set get blanks.
-    Bytes record(f::recordLength, kBlank);
+    Bytes record = f::layout.newRecord();
     RecordView view(record);
     view.setText(f::storeKey, storeKey);
     view.setText(f::storeFlag, " ");
@@ -146,7 +141,7 @@ StoreControlFile::StoreControlFile(std::filesystem::path path)
       }) {}
 
 StoreControlFile StoreControlFile::open(const ProgramContext& ctx) {
-    return StoreControlFile(storeControlRecordsPath(ctx));
+    return StoreControlFile(ctx.fileOf(storeControlRecord::file));
 }
 
 FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::string_view storeName) {
@@ -218,12 +213,8 @@ void StoreControlFile::saveAndCompact(const ProgramContext& ctx, long recordNumb
 
 // ---- ZPDMISC.
 
-std::filesystem::path miscFilePath(const ProgramContext& ctx, std::string_view storeKey) {
-    return ctx.dataFile("ZPDMISC." + std::string(storeKey));
-}
-
 Bytes loadDaypartTable(const std::filesystem::path& miscFile) {
-    return readRecordOrBlanks(miscFile, daypartTable::recordLength, daypartTable::recordNumber);
+    return readRecordOrNew(miscFile, daypartTable::layout, daypartTable::recordNumber);
 }
 
 void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
@@ -231,7 +222,7 @@ void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std
 }
 
 Bytes loadTimeClockSettings(const std::filesystem::path& miscFile) {
-    return readRecordOrBlanks(miscFile, timeClockSettings::recordLength, timeClockSettings::recordNumber);
+    return readRecordOrNew(miscFile, timeClockSettings::layout, timeClockSettings::recordNumber);
 }
 
 void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
@@ -240,10 +231,8 @@ void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<cons
 
 // ---- ZPD000
 
-std::filesystem::path driveSpecPath(const ProgramContext& ctx) { return ctx.localFile("ZPD000"); }
-
 Bytes readDriveSpecRecord(const std::filesystem::path& zpd000) {
-    return readRecordOrBlanks(zpd000, driveSpecRecord::recordLength, 1);
+    return readRecordOrNew(zpd000, driveSpecRecord::layout, 1);
 }
 
 void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const std::uint8_t> record) {
@@ -251,8 +240,6 @@ void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const s
 }
 
 // ---- ZPD006
-
-std::filesystem::path periodCalendarPath(const ProgramContext& ctx) { return ctx.dataFile("ZPD006"); }
 
 std::optional<Bytes> readPeriodCalendar(const std::filesystem::path& zpd006) {
     if (!fileExists(zpd006) || fileLength(zpd006) < static_cast<std::uint64_t>(periodCalendar::recordLength)) {

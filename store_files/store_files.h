@@ -25,10 +25,9 @@ namespace zp::storeFiles {
 
 // ---- ZPD010: SystemRecord and store directory
 
-std::filesystem::path storeControlFilePath(const ProgramContext& ctx);  // dataPath + "ZPD010"
-
 // Record 1 of ZPD010 as 256 bytes. Here and in every read below, bytes the
-// file does not hold read as blanks, and a missing file is not created.
+// file does not hold read as the layout starts a new record, and a missing
+// file is not created.
 Bytes readSystemRecord(const std::filesystem::path& zpd010);
 // Writes record 1 in place; the store directory behind it is not touched.
 void writeSystemRecord(const std::filesystem::path& zpd010, std::span<const std::uint8_t> record);
@@ -54,8 +53,6 @@ std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010
 std::vector<StoreListing> readStoreDirectory(const ProgramContext& ctx);
 
 // ---- ZPD050: store control records
-
-std::filesystem::path storeControlRecordsPath(const ProgramContext& ctx);  // dataPath + "ZPD050"
 
 // The contents of a new store control record.
 Bytes newStoreControlRecord(std::string_view storeKey, std::string_view storeName);
@@ -106,11 +103,8 @@ private:
 
 // ---- ZPDMISC. + store: dayparts and time clock settings
 
-// dataPath + "ZPDMISC." + the three-character store key.
-std::filesystem::path miscFilePath(const ProgramContext& ctx, std::string_view storeKey);
-
 // Record 1 (DaypartTable) and record 2 (TimeClockSettings) as 256 bytes each;
-// a record the file does not hold yet reads as blanks. A save writes the
+// a record the file does not hold yet reads as blanks, as a new one starts. A save writes the
 // whole record as given, so bytes a caller did not change stay as read.
 Bytes loadDaypartTable(const std::filesystem::path& miscFile);
 void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record);
@@ -119,14 +113,12 @@ void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<cons
 
 // ---- ZPD000: drive specifications (no path prefix; the start directory)
 
-std::filesystem::path driveSpecPath(const ProgramContext& ctx);  // "ZPD000"
 // Record 1, 128 bytes.
 Bytes readDriveSpecRecord(const std::filesystem::path& zpd000);
 void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const std::uint8_t> record);
 
 // ---- ZPD006: the period calendar
 
-std::filesystem::path periodCalendarPath(const ProgramContext& ctx);  // dataPath + "ZPD006"
 // Record 1 when the file holds a whole one; nothing when it is missing or
 // shorter. Opening it for a read never creates it.
 std::optional<Bytes> readPeriodCalendar(const std::filesystem::path& zpd006);

@@ -5,12 +5,13 @@
 // directory; the accounting and spreadsheet prefixes serve other
 // programs of the suite and are kept as typed.
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "library/directories.h"
-#include "library/errhand.h"
 #include "library/feedback.h"
-#include "library/inkey.h"
+#include "library/form.h"
 #include "library/text.h"
 #include "library/window.h"
 #include "store_files/layouts.h"
@@ -26,7 +27,7 @@ struct PathField {
     bool mustExist;  // the suite starts from this prefix: it must name a directory
 };
 
-const PathField kFields[] = {
+const PathField kPaths[] = {
     {8, "Drive Spec. for ZP data files           : ", driveSpecRecord::dataPath, true},
     {9, "Drive Spec. for accounting data files   : ", driveSpecRecord::accountingPath, false},
     {10, "Drive Spec. for ZPS programs            : ", driveSpecRecord::programPath, true},
@@ -46,22 +47,11 @@ public:
         open();
         windowOpen(ctx_, 7, 10, 12, 76);
         ctx_.screen.printAt(7, 30, "SET DISK DRIVE SPECIFICATIONS");
-        for (const PathField& field : kFields) {
-            inkey(ctx_, {.prompt = field.prompt, .fieldLength = field.field.width,
-                         .fieldPosition = fieldPositionOf(field.row, kPromptColumn), .displayOnly = true});
-            showValue(field);
-        }
-        // Going back at "Enter to continue" returns to the last path field;
-        // any other answer, the exit key included, goes on.
-        std::size_t firstStep = 0;
-        for (;;) {
-            editPaths(firstStep);
-            showKeyHint(ctx_, kContinueKeys);
-            const FieldResult result = inkey(ctx_, {.prompt = "Enter to continue  : ", .fieldLength = 1,
-                                                    .fieldPosition = fieldPositionOf(12, 29)});
-            if (!result.backFlag) break;
-            firstStep = std::size(kFields) - 1;
-        }
+        const std::vector<FormField> fields = driveFields();
+        showForm(ctx_, std::span(fields).first(std::size(kPaths)));
+        // Any way of leaving "Enter to continue" but back goes on, the exit
+        // key included; back returns to the last path.
+        editForm(ctx_, fields);
         save();
         windowClose(ctx_);
         showKeyHint(ctx_, "");
@@ -81,58 +71,42 @@ public:
 private:
     void open() {
         atLocation(ctx_, at::openDriveSpecs, [&] {
-            file_.emplace(ctx_.localFile("ZPD000"), driveSpecRecord::recordLength);
-            if (file_->lengthBytes() > 1) {
-                record_ = file_->read(1);
-            } else {
-                record_ = Bytes(driveSpecRecord::recordLength, 0);
-                RecordView view(record_);
-                for (const PathField& field : kFields) view.setText(field.field, "");
-            }
+            file_.emplace(ctx_.fileOf(driveSpecRecord::file), driveSpecRecord::recordLength);
+            record_ = file_->lengthBytes() > 1 ? file_->read(1) : driveSpecRecord::layout.newRecord();
         });
     }
 
-    void showValue(const PathField& field) {
-        ctx_.normalColors();
-        ctx_.screen.printAt(field.row, kValueColumn,
-                            fitText(ConstRecordView(record_).text(field.field), field.field.width));
+    // The four path fields, where the exit key does nothing, then "Enter to
+    // continue".
+    std::vector<FormField> driveFields() {
+        std::vector<FormField> fields;
+        for (const PathField& path : kPaths) {
+            fields.push_back({.row = path.row,
+                              .column = kPromptColumn,
+                              .prompt = std::string(path.prompt),
+                              .width = path.field.width,
+                              .valueColumn = kValueColumn,
+                              .exitKeyDisabled = true,
+                              .keyHint = kPathFieldKeys,
+                              .shown = shownText(record_, path.field),
+                              .store = [this, &path](const std::string& entry) { return storePath(path, entry); }});
+        }
+        fields.push_back({.row = 12, .column = 29, .prompt = "Enter to continue  : ", .keyHint = kContinueKeys});
+        return fields;
     }
 
-    // The four path fields, the exit key does nothing in them. A typed path
-    // is a prefix that file names are appended to, so it always ends with a
-    // backslash; a path too long to keep its backslash is refused, and so is
-    // a data or program path that leads to no directory: the suite could
-    // not start again from it.
-    void editPaths(std::size_t step) {
-        showKeyHint(ctx_, kPathFieldKeys);
-        while (step < std::size(kFields)) {
-            const PathField& field = kFields[step];
-            const FieldResult result =
-                inkey(ctx_, {.prompt = field.prompt, .fieldLength = field.field.width,
-                             .fieldPosition = fieldPositionOf(field.row, kPromptColumn), .exitKeyDisabled = true});
-            if (!result.backFlag && !result.entry.empty()) {
-                std::string path = result.entry;
-                if (path.back() != '\\') path += '\\';
-                if (static_cast<int>(path.size()) > field.field.width) {
-                    errbeep(ctx_, result.entry, "Path and its '\\' must fit in 20 characters");
-                    showValue(field);
-                    continue;
-                }
-                if (field.mustExist && !prefixNamesDirectory(ctx_.paths, path)) {
-                    errbeep(ctx_, result.entry, "Path not found");
-                    showValue(field);
-                    continue;
-                }
-                RecordView(record_).setText(field.field, path);
-                changed_ = true;
-            }
-            showValue(field);
-            if (result.backFlag) {
-                if (step > 0) --step;
-            } else {
-                ++step;
-            }
-        }
+    // A typed path is a prefix that file names are appended to, so it
+    // always ends with a backslash; a path too long to keep its backslash
+    // is refused, and so is a data or program path that leads to no
+    // directory: the suite could not start again from it.
+    StoreResult storePath(const PathField& field, const std::string& entry) {
+        std::string path = entry;
+        if (path.back() != '\\') path += '\\';
+        if (static_cast<int>(path.size()) > field.field.width) return Refusal{"Path and its '\\' must fit in 20 characters"};
+        if (field.mustExist && !prefixNamesDirectory(ctx_.paths, path)) return Refusal{"Path not found"};
+        RecordView(record_).setText(field.field, path);
+        changed_ = true;
+        return std::nullopt;
     }
 
     void save() {

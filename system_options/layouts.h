@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "library/encoding.h"
+#include "store_files/layouts.h"
 
 namespace zp::systemOptions {
 
 // ZPD111, in the directory the program runs in: record 1 holds the printer
 // codes. Each code byte is any value 0-255.
 namespace printerCodeRecord {
+inline constexpr DataFile file{"ZPD111", FileHome::startDirectory, false, owner::systemOptions};
 inline constexpr int recordLength = 256;
 inline constexpr Field compressedOn{"compressedOn", 1, 3, Encoding::raw};    // to compressed print
 inline constexpr Field compressedOff{"compressedOff", 4, 3, Encoding::raw};  // back to normal print
@@ -33,6 +34,7 @@ inline const Layout layout{"PrinterCodeRecord", recordLength,
 // field is text as typed; the suite's communications programs read the
 // password from here, so it is kept as typed.
 namespace modemSetupRecord {
+inline constexpr DataFile file{"ZPDCOMM.CMD", FileHome::dataDirectory, false, owner::systemOptions};
 inline constexpr int recordLength = 20;
 inline constexpr Field modemPort{"modemPort", 1, 1, Encoding::text};
 inline constexpr Field modemSpeed{"modemSpeed", 2, 4, Encoding::text};
@@ -41,7 +43,8 @@ inline constexpr Field waitTime{"waitTime", 14, 5, Encoding::text};  // hh:mm, 2
 inline constexpr Field reserved19{"reserved19", 19, 2, Encoding::raw};
 
 inline const Layout layout{"ModemSetupRecord", recordLength,
-                           {modemPort, modemSpeed, communicationsPassword, waitTime, reserved19}};
+                           {modemPort, modemSpeed, communicationsPassword, waitTime, reserved19},
+                           {.blankTextFields = true}};
 }  // namespace modemSetupRecord
 
 // What stands for the communications password wherever it is shown: eight

@@ -3,10 +3,12 @@
 // password is kept as typed, for the suite's communications programs, but
 // is never shown: it is echoed and displayed as characters 254.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "library/feedback.h"
-#include "library/inkey.h"
+#include "library/form.h"
 #include "library/text.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
@@ -15,23 +17,29 @@
 namespace zp::systemOptions {
 namespace {
 
-enum class Record { modemSetup, systemRecord };
-
+// The value of each field stands right after its prompt.
 struct ModemField {
     int row;
-    std::string_view prompt;  // the value stands right after it
-    Record record;
+    std::string_view prompt;
     Field field;
-    bool hidden = false;
+    bool hidden = false;  // shown and echoed as characters 254
 };
 
-const ModemField kFields[] = {
-    {10, "Modem Port....................... ", Record::modemSetup, modemSetupRecord::modemPort},
-    {11, "Modem Speed...................... ", Record::modemSetup, modemSetupRecord::modemSpeed},
-    {12, "Communications Password.......... ", Record::modemSetup, modemSetupRecord::communicationsPassword, true},
-    {13, "Wait Time  military (hh:mm)...... ", Record::modemSetup, modemSetupRecord::waitTime},
-    {14, "Should Wait Mode be entered at end of day? (Y/N) ", Record::systemRecord, systemRecord::endOfDayWaitMode},
+const ModemField kModemFields[] = {
+    {10, "Modem Port....................... ", modemSetupRecord::modemPort},
+    {11, "Modem Speed...................... ", modemSetupRecord::modemSpeed},
+    {12, "Communications Password.......... ", modemSetupRecord::communicationsPassword, true},
+    {13, "Wait Time  military (hh:mm)...... ", modemSetupRecord::waitTime},
 };
+constexpr int kWaitModeRow = 14;
+
+// Any text is taken as typed; one of blanks only keeps the stored value.
+std::function<StoreResult(const std::string&)> storeTyped(Bytes& record, const Field& field) {
+    return [&record, field](const std::string& entry) -> StoreResult {
+        if (!trimRight(entry).empty()) RecordView(record).setText(field, entry);
+        return std::nullopt;
+    };
+}
 
 class ModemSetup {
 public:
@@ -39,72 +47,46 @@ public:
 
     void run() {
         atLocation(ctx_, at::openModemSetup, [&] {
-            file_.emplace(ctx_.dataFile("ZPDCOMM.CMD"), modemSetupRecord::recordLength);
-            if (file_->lengthBytes() == 0) {
-                // A new file: its fields start blank.
-                record_ = Bytes(modemSetupRecord::recordLength, 0);
-                RecordView view(record_);
-                for (const Field& field : modemSetupRecord::layout.fields)
-                    if (field.encoding == Encoding::text) view.setText(field, "");
-            } else {
-                record_ = file_->read(1);
-            }
+            file_.emplace(ctx_.fileOf(modemSetupRecord::file), modemSetupRecord::recordLength);
+            record_ = file_->lengthBytes() == 0 ? modemSetupRecord::layout.newRecord() : file_->read(1);
         });
         atLocation(ctx_, at::readSystemRecord, [&] { state_.systemRecord = state_.storeControlFile->read(1); });
-        draw();
-        edit();
+        const std::vector<FormField> fields = modemFields();
+        draw(fields);
+        // Each field in turn, until the last one or the exit key.
+        editForm(ctx_, fields);
         save();
     }
 
 private:
-    Bytes& bytesOf(const ModemField& field) {
-        return field.record == Record::modemSetup ? record_ : state_.systemRecord;
+    std::vector<FormField> modemFields() {
+        std::vector<FormField> fields;
+        for (const ModemField& modem : kModemFields) {
+            fields.push_back({.row = modem.row,
+                              .prompt = std::string(modem.prompt),
+                              .width = modem.field.width,
+                              .hiddenEntry = modem.hidden,
+                              .shown = modem.hidden ? std::function<std::string()>([] { return kPasswordMask; })
+                                                    : shownText(record_, modem.field),
+                              .store = storeTyped(record_, modem.field)});
+        }
+        fields.push_back({.row = kWaitModeRow,
+                          .prompt = "Should Wait Mode be entered at end of day? (Y/N) ",
+                          .width = systemRecord::endOfDayWaitMode.width,
+                          .shown = shownText(state_.systemRecord, systemRecord::endOfDayWaitMode),
+                          .store = storeTyped(state_.systemRecord, systemRecord::endOfDayWaitMode)});
+        return fields;
     }
 
-    void showValue(const ModemField& field) {
-        ctx_.normalColors();
-        const int col = static_cast<int>(field.prompt.size()) + 1;
-        const std::string value = field.hidden ? kPasswordMask
-                                               : fitText(ConstRecordView(bytesOf(field)).text(field.field),
-                                                         field.field.width);
-        ctx_.screen.printAt(field.row, col, value);
-    }
-
-    void draw() {
+    void draw(const std::vector<FormField>& fields) {
         ctx_.normalColors();
         ctx_.screen.clear();
         ctx_.highlightColors();
         ctx_.screen.printAt(1, 1, centreTitle("System Options"));
         ctx_.screen.printAt(9, 1, "Modem Setup");
         ctx_.normalColors();
-        for (const ModemField& field : kFields) {
-            ctx_.screen.printAt(field.row, 1, field.prompt);
-            showValue(field);
-        }
+        showForm(ctx_, fields);
         showKeyHint(ctx_, "Enter: next field   Backspace: previous field   [F1]: save");
-    }
-
-    // Each field in turn; a blank entry keeps the stored value. Ends after
-    // the last field or at the exit key.
-    void edit() {
-        std::size_t step = 0;
-        while (step < std::size(kFields)) {
-            const ModemField& field = kFields[step];
-            const FieldResult result = inkey(ctx_, {.prompt = field.prompt,
-                                                    .fieldLength = field.field.width,
-                                                    .fieldPosition = fieldPositionOf(field.row, 1),
-                                                    .hiddenEntry = field.hidden});
-            const bool exitKey = result.isExit(ctx_);
-            if (!result.backFlag && !exitKey && !trimRight(result.entry).empty())
-                RecordView(bytesOf(field)).setText(field.field, result.entry);
-            showValue(field);
-            if (exitKey) return;
-            if (result.backFlag) {
-                if (step > 0) --step;
-            } else {
-                ++step;
-            }
-        }
     }
 
     void save() {

@@ -9,6 +9,7 @@
 
 #include "library/errhand.h"
 #include "library/feedback.h"
+#include "library/form.h"
 #include "library/inkey.h"
 #include "library/select.h"
 #include "library/text.h"
@@ -82,13 +83,42 @@ std::string boxHeading() {
     return std::string(10, ' ') + box("ON", 4, 6) + " " + box("OFF", 4, 5);
 }
 
+// The byte a typed code stands for, rounded to a whole number; a text that
+// is not a number counts as 0. None when the value does not fit in a byte.
+std::optional<std::uint8_t> codeValue(const std::string& typed) {
+    const double value = numericValue(typed);
+    if (!(value > -0.5 && value < 255.5)) return std::nullopt;
+    return static_cast<std::uint8_t>(nearest(value));
+}
+
+// The six code fields over `codes`; back from the first one leaves the form.
+std::vector<FormField> codeFields(CodeBytes& codes) {
+    std::vector<FormField> fields;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        std::uint8_t& code = codes[i];
+        fields.push_back({.row = kCodeRow,
+                          .column = codeColumn(static_cast<int>(i) + 1),
+                          .width = 3,
+                          .shown = [&code] { return formatUsing("### ", code); },
+                          .store = [&code](const std::string& entry) -> StoreResult {
+                              const auto value = codeValue(entry);
+                              if (!value) return Refusal{"Printer codes are 0 to 255"};
+                              code = *value;
+                              return std::nullopt;
+                          },
+                          .back = i == 0 ? kLeaveForm : kPreviousField});
+    }
+    return fields;
+}
+
 void drawPrinterCodes(ProgramContext& ctx, const Bytes& record) {
     ctx.highlightColors();
     ctx.screen.printAt(3, 1, "Printer Setup");
     ctx.normalColors();
     ctx.screen.print(boxHeading());
-    ctx.screen.printAt(kCodeRow, 8, "Compressed     ");
-    for (std::uint8_t code : editedCodes(record)) ctx.screen.print(formatUsing(" ### ", code));
+    ctx.screen.printAt(kCodeRow, 8, "Compressed      ");
+    CodeBytes codes = editedCodes(record);
+    for (const FormField& field : codeFields(codes)) showFieldValue(ctx, field);
 }
 
 void drawScreen(ProgramState& state) {
@@ -110,15 +140,14 @@ void drawScreen(ProgramState& state) {
 void openFiles(ProgramState& state) {
     ProgramContext& ctx = state.ctx;
     atLocation(ctx, at::openPrinterCodes, [&] {
-        state.printerCodeFile.emplace(ctx.localFile("ZPD111"), printerCodeRecord::recordLength);
+        state.printerCodeFile.emplace(ctx.fileOf(printerCodeRecord::file), printerCodeRecord::recordLength);
         state.printerCodeRecord = state.printerCodeFile->read(1);
     });
     atLocation(ctx, at::openStoreControl, [&] {
-        state.storeControlFile.emplace(ctx.dataFile("ZPD010"), systemRecord::recordLength);
+        state.storeControlFile.emplace(ctx.fileOf(systemRecord::file), systemRecord::recordLength);
         if (state.storeControlFile->recordCount() < 1) {
             atLocation(ctx, at::writeBlankSystemRecord, [&] {
-                Bytes blank(systemRecord::recordLength, 0);
-                std::fill_n(blank.begin(), 255, std::uint8_t{' '});
+                const Bytes blank = systemRecord::layout.newRecord();
                 state.storeControlFile->write(1, blank);
                 state.systemRecord = blank;
             });
@@ -128,50 +157,17 @@ void openFiles(ProgramState& state) {
     });
 }
 
-// The byte a typed code stands for, rounded to a whole number; a text that
-// is not a number counts as 0. None when the value does not fit in a byte.
-std::optional<std::uint8_t> codeValue(const std::string& typed) {
-    const double value = numericValue(typed);
-    if (!(value > -0.5 && value < 255.5)) return std::nullopt;
-    return static_cast<std::uint8_t>(nearest(value));
-}
-
-void showCode(ProgramContext& ctx, int i, std::uint8_t value) {
-    ctx.normalColors();
-    ctx.screen.printAt(kCodeRow, codeColumn(i), formatUsing("### ", value));
-}
-
 }  // namespace
 
 void editPrinterCodes(ProgramState& state) {
     ProgramContext& ctx = state.ctx;
     CodeBytes codes = editedCodes(state.printerCodeRecord);
-    int i = 1;
-    for (;;) {
-        if (i == 0) {
-            // Back from the first byte: the changes are dropped, and the
-            // screen shows the codes as they are kept.
-            drawPrinterCodes(ctx, state.printerCodeRecord);
-            return;
-        }
-        const FieldResult result =
-            inkey(ctx, {.prompt = "", .fieldLength = 3, .fieldPosition = fieldPositionOf(kCodeRow, codeColumn(i))});
-        const bool exitKey = result.isExit(ctx);
-        if (!result.backFlag && !exitKey && !result.entry.empty()) {
-            const auto value = codeValue(result.entry);
-            if (!value) {
-                errbeep(ctx, result.entry, "Printer codes are 0 to 255");
-                showCode(ctx, i, codes[i - 1]);
-                continue;
-            }
-            codes[i - 1] = *value;
-        }
-        showCode(ctx, i, codes[i - 1]);
-        if (result.backFlag) {
-            --i;
-            continue;
-        }
-        if (exitKey || ++i > 6) break;
+    const std::vector<FormField> fields = codeFields(codes);
+    if (editForm(ctx, fields).how == FormEnd::How::back) {
+        // Back from the first byte: the changes are dropped, and the screen
+        // shows the codes as they are kept.
+        drawPrinterCodes(ctx, state.printerCodeRecord);
+        return;
     }
 
     Bytes record = state.printerCodeRecord;

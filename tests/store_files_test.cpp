@@ -423,7 +423,7 @@ TEST_F(StoreFilesTest, SystemRecordWriteLeavesTheDirectoryAlone) {
 // ---- ZPDMISC.
 
 TEST_F(StoreFilesTest, MiscRecordsAreWrittenWholeAndKeepEachOther) {
-    const auto misc = miscFilePath(ctx, "004");
+    const auto misc = ctx.fileOf(daypartTable::file, "004");
     EXPECT_EQ(misc.filename(), "ZPDMISC.004");
 
     // A new file's records read as blanks.
@@ -448,7 +448,7 @@ TEST_F(StoreFilesTest, MiscRecordsAreWrittenWholeAndKeepEachOther) {
 // ---- ZPD006
 
 TEST_F(StoreFilesTest, PeriodCalendarNeedsAWholeRecordAndIsNeverCreated) {
-    const auto zpd006 = periodCalendarPath(ctx);
+    const auto zpd006 = ctx.fileOf(periodCalendar::file);
     EXPECT_FALSE(readPeriodCalendar(zpd006).has_value());
     EXPECT_FALSE(std::filesystem::exists(zpd006));
     putFile(zpd006, Bytes(127, '0'));

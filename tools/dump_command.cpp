@@ -209,9 +209,16 @@ struct KnownFile {
 
 std::optional<DumpRule> always(const Layout& layout) { return DumpRule{&layout, {}}; }
 
-// The layout of a file by its name (compared without regard to case).
-std::optional<KnownFile> knownFile(const std::string& fileName) {
+// Whether a file's name is that of a declared file: the same name, or for a
+// per-store file its name followed by a store, without regard to case.
+bool isNamed(const std::string& fileName, const DataFile& file) {
     const std::string name = upper(fileName);
+    const std::string declared = upper(std::string(file.name));
+    return file.perStore ? startsWith(name, declared) && name.size() > declared.size() : name == declared;
+}
+
+// The layout of a file by its name.
+std::optional<KnownFile> knownFile(const std::string& fileName) {
     const auto onlyRecord1 = [](const Layout& layout) {
         return [&layout](long r) -> std::optional<DumpRule> {
             if (r == 1) return always(layout);
@@ -221,38 +228,35 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
     const auto every = [](const Layout& layout) {
         return [&layout](long) -> std::optional<DumpRule> { return always(layout); };
     };
-    if (name == "ZPD050") return KnownFile{storeControlRecord::recordLength, every(storeControlRecord::layout)};
-    if (startsWith(name, "ZPDMISC.")) {
-        return KnownFile{daypartTable::recordLength, [](long r) -> std::optional<DumpRule> {
-                             if (r == daypartTable::recordNumber) return always(daypartTable::layout);
-                             if (r == timeClockSettings::recordNumber) return always(timeClockSettings::layout);
-                             return std::nullopt;
-                         }};
-    }
-    if (name == "ZPD006") return KnownFile{periodCalendar::recordLength, onlyRecord1(periodCalendar::layout)};
-    if (name == "ZPD000") return KnownFile{driveSpecRecord::recordLength, onlyRecord1(driveSpecRecord::layout)};
-    if (startsWith(name, "ZPDRING2.")) return KnownFile{ringOut2Record::recordLength, every(ringOut2Record::layout)};
-    if (startsWith(name, "ZPDRING.")) return KnownFile{ringOutRecord::recordLength, every(ringOutRecord::layout)};
-    if (startsWith(name, "ZPDAYSTK.")) {
-        return KnownFile{projectionHistoryRecord::recordLength, every(projectionHistoryRecord::layout)};
-    }
-    if (startsWith(name, "ZPDPAY.")) return KnownFile{employeeRecord::recordLength, every(employeeRecord::layout)};
-    if (startsWith(name, "ZPDINVT.")) {
-        return KnownFile{inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)};
-    }
-    if (name == "RPTDIR") return KnownFile{reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)};
-    if (name == "ZPD111") {
-        return KnownFile{systemOptions::printerCodeRecord::recordLength,
-                         onlyRecord1(systemOptions::printerCodeRecord::layout)};
-    }
-    if (name == "ZPDCOMM.CMD") {
+    namespace so = systemOptions;
+    const std::pair<const DataFile&, KnownFile> files[] = {
+        {storeControlRecord::file, {storeControlRecord::recordLength, every(storeControlRecord::layout)}},
+        {daypartTable::file,
+         {daypartTable::recordLength,
+          [](long r) -> std::optional<DumpRule> {
+              if (r == daypartTable::recordNumber) return always(daypartTable::layout);
+              if (r == timeClockSettings::recordNumber) return always(timeClockSettings::layout);
+              return std::nullopt;
+          }}},
+        {periodCalendar::file, {periodCalendar::recordLength, onlyRecord1(periodCalendar::layout)}},
+        {driveSpecRecord::file, {driveSpecRecord::recordLength, onlyRecord1(driveSpecRecord::layout)}},
+        {ringOut2Record::file, {ringOut2Record::recordLength, every(ringOut2Record::layout)}},
+        {ringOutRecord::file, {ringOutRecord::recordLength, every(ringOutRecord::layout)}},
+        {projectionHistoryRecord::file, {projectionHistoryRecord::recordLength, every(projectionHistoryRecord::layout)}},
+        {employeeRecord::file, {employeeRecord::recordLength, every(employeeRecord::layout)}},
+        {inventoryItemRecord::file, {inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)}},
+        {reportDirectoryEntry::file, {reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)}},
+        {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
         // Every record is read as the modem setup, so that no password can
         // show as bytes.
-        return KnownFile{systemOptions::modemSetupRecord::recordLength, [](long) -> std::optional<DumpRule> {
-                             return DumpRule{&systemOptions::modemSetupRecord::layout,
-                                             systemOptions::modemSetupRecord::communicationsPassword};
-                         }};
-    }
+        {so::modemSetupRecord::file,
+         {so::modemSetupRecord::recordLength,
+          [](long) -> std::optional<DumpRule> {
+              return DumpRule{&so::modemSetupRecord::layout, so::modemSetupRecord::communicationsPassword};
+          }}},
+    };
+    for (const auto& [file, known] : files)
+        if (isNamed(fileName, file)) return known;
     return std::nullopt;
 }
 
@@ -275,7 +279,7 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     }
     const fs::path path = args[0];
     const std::string name = path.filename().string();
-    const bool storeControlFile = upper(name) == "ZPD010";
+    const bool storeControlFile = isNamed(name, systemRecord::file);
     const std::optional<KnownFile> known = storeControlFile ? std::nullopt : knownFile(name);
     if (!storeControlFile && !known) {
         err << "zpctl dump: no record layout is known for " << name << "\n";

@@ -144,9 +144,10 @@ void linkPrograms(const fs::path& installation, const std::string& programPath, 
 
 // ---- the demo data
 
+// A record of the layout as it starts, filled in by `fill`.
 template <typename Fill>
-Bytes recordOf(int length, Fill&& fill) {
-    Bytes record(static_cast<std::size_t>(length), ' ');
+Bytes recordOf(const Layout& layout, Fill&& fill) {
+    Bytes record = layout.newRecord();
     RecordView view(record);
     fill(view);
     return record;
@@ -166,7 +167,7 @@ Today today() {
 
 // ZPD010: the suite settings with the current period, and the store directory.
 Bytes demoStoreControlFile(const Today& now) {
-    Bytes file = recordOf(systemRecord::recordLength, [&](RecordView& r) {
+    Bytes file = recordOf(systemRecord::layout, [&](RecordView& r) {
         r.setText(systemRecord::currentPeriod, zeroPad(static_cast<double>(now.month), 2));
         r.setText(systemRecord::dateFormat, "U");
         r.setText(systemRecord::endOfDayWaitMode, "N");
@@ -178,7 +179,7 @@ Bytes demoStoreControlFile(const Today& now) {
     const std::pair<const char*, const char*> stores[] = {
         {"01", "Main Street Grill"}, {"02", "Harbor Cafe"}, {"03", "Airport Diner"}, {"04", "Mall Food Court"}};
     for (const auto& [number, name] : stores) {
-        append(file, recordOf(storeDirectoryEntry::recordLength, [&](RecordView& r) {
+        append(file, recordOf(storeDirectoryEntry::layout, [&](RecordView& r) {
                    r.setText(storeDirectoryEntry::storeNumber, number);
                    r.setText(storeDirectoryEntry::storeName, name);
                }));
@@ -190,7 +191,7 @@ Bytes demoStoreControlFile(const Today& now) {
 // the first day of the next year.
 Bytes demoPeriodCalendar(const Today& now) {
     namespace pc = periodCalendar;
-    return recordOf(pc::recordLength, [&](RecordView& r) {
+    return recordOf(pc::layout, [&](RecordView& r) {
         for (int i = 1; i <= pc::periodCount; ++i) {
             const bool nextYear = i == 13;
             r.setText(pc::month.nth(i, pc::stride), zeroPad(nextYear ? 1 : i, 2));
@@ -206,7 +207,7 @@ Bytes demoEmployees() {
                            "IBRAHIM, NOOR",  "JONES, PETER",  "KOWALSKI, ANNA",  "LOPEZ, MIGUEL"};
     Bytes file;
     for (const char* name : names) {
-        append(file, recordOf(employeeRecord::recordLength,
+        append(file, recordOf(employeeRecord::layout,
                               [&](RecordView& r) { r.setText(employeeRecord::employeeName, name); }));
     }
     return file;
@@ -217,7 +218,7 @@ Bytes demoInventoryItems() {
                            "COLA SYRUP",  "COFFEE",      "CHICKEN BRST", "ONIONS",     "PICKLES",    "SHAKE MIX"};
     Bytes file;
     for (const char* item : items) {
-        append(file, recordOf(inventoryItemRecord::recordLength,
+        append(file, recordOf(inventoryItemRecord::layout,
                               [&](RecordView& r) { r.setText(inventoryItemRecord::description, item); }));
     }
     return file;
@@ -250,7 +251,7 @@ Bytes demoReportDirectory() {
     };
     Bytes file;
     for (const Entry& e : entries) {
-        append(file, recordOf(reportDirectoryEntry::recordLength, [&](RecordView& r) {
+        append(file, recordOf(reportDirectoryEntry::layout, [&](RecordView& r) {
                    r.setText(reportDirectoryEntry::status, e.status);
                    r.setText(reportDirectoryEntry::reportType, e.type);
                    r.setText(reportDirectoryEntry::description, e.description);
@@ -262,12 +263,16 @@ Bytes demoReportDirectory() {
 
 void writeDemoData(const fs::path& data, std::ostream& out) {
     const Today now = today();
-    writeFileAtomically(data / "ZPD010", demoStoreControlFile(now));
-    writeFileAtomically(data / "ZPD006", demoPeriodCalendar(now));
-    writeFileAtomically(data / "ZPDPAY.001", demoEmployees());
-    writeFileAtomically(data / "ZPDINVT.001", demoInventoryItems());
-    text_file::writeLines(data / "ringdesc.001", demoRingDescriptions());
-    writeFileAtomically(data / "rptdir", demoReportDirectory());
+    // The demo store's files are those of store 001.
+    const auto in = [&](const DataFile& file) {
+        return data / (std::string(file.name) + (file.perStore ? "001" : ""));
+    };
+    writeFileAtomically(in(systemRecord::file), demoStoreControlFile(now));
+    writeFileAtomically(in(periodCalendar::file), demoPeriodCalendar(now));
+    writeFileAtomically(in(employeeRecord::file), demoEmployees());
+    writeFileAtomically(in(inventoryItemRecord::file), demoInventoryItems());
+    text_file::writeLines(in(ringDescriptions::file), demoRingDescriptions());
+    writeFileAtomically(in(reportDirectoryEntry::file), demoReportDirectory());
     out << "demo data in " << data.string() << ": four stores, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "a report directory\n";
@@ -312,11 +317,11 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (int status = parse(args, options, err); status != 0) return status;
     const fs::path installation = fs::absolute(options.installation).lexically_normal();
     const fs::path programsFrom = options.programsFrom.empty() ? programsBesideThisTool() : options.programsFrom;
-    const fs::path drives = installation / "ZPD000";
+    const fs::path drives = installation / std::string(driveSpecRecord::file.name);
 
     if (options.refreshOnly) {
         if (!fileExists(drives)) {
-            err << "zpctl init: " << installation.string() << " is no installation (it has no ZPD000)\n";
+            err << "zpctl init: " << installation.string() << " is no installation (it has no " << driveSpecRecord::file.name << ")\n";
             return 1;
         }
         const Bytes record = storeFiles::readDriveSpecRecord(drives);
@@ -335,7 +340,7 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     linkPrograms(installation, kProgramPath, kDataPath, programsFrom, out, err);
     if (options.demo) writeDemoData(installation / "data", out);
     // ZPD000 comes last: an installation that has it is complete.
-    writeFileAtomically(drives, recordOf(driveSpecRecord::recordLength, [](RecordView& r) {
+    writeFileAtomically(drives, recordOf(driveSpecRecord::layout, [](RecordView& r) {
                             r.setText(driveSpecRecord::dataPath, kDataPath);
                             r.setText(driveSpecRecord::accountingPath, kAccountingPath);
                             r.setText(driveSpecRecord::programPath, kProgramPath);
