@@ -38,7 +38,7 @@ struct ProgramContext {
     Printer& printer;
     const PathResolver& paths;
 
-    std::string programName;  // "ZP0005", ...
+    std::string programName{};  // "ZP0005", ..., set by the start-up
     WindowStack windows{};
     // Where the program is, for the error log; set by the program at each step
     // that can fail (see errhand).

@@ -49,11 +49,6 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error);
 // step should be one piece of output (a line, a page) that can be repeated.
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step);
 
-// Thrown to end the program from deep inside with a hand-over.
-struct LeaveProgram {
-    HandOver handOver;
-};
-
 // The line appended to ZPDELOG (72 characters, without CR LF). Numbers too
 // wide for their places are clamped (error 999, location 99999) so that the
 // line keeps its columns.

@@ -11,6 +11,7 @@
 #include "library/startup.h"
 #include "library/text.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/program_start.h"
 #include "platform/signal_cleanup.h"
 #include "platform/spool_printer.h"
@@ -184,7 +185,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     SystemClock clock;
     SpoolPrinter printer;
     PathResolver paths;
-    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, printer, paths, identity.name};
+    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, printer, paths};
     HandOver next = runStarted(ctx, identity, run);
     printer.finishQuietly();
 

@@ -30,7 +30,7 @@ HandOver exitToMainMenu(ProgramContext& ctx) {
 
 int takeFunctionCode(ProgramContext& ctx) {
     float value = ctx.block.number(slot::functionCode);
-    ctx.block.setNumber(slot::functionCode, 999);
+    ctx.block.setNumber(slot::functionCode, kFunctionTaken);
     // No program has a function with such a number; 0 is "nothing to do" everywhere.
     if (!std::isfinite(value) || std::fabs(value) > 1e9f) return 0;
     return static_cast<int>(nearest(value));

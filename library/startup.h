@@ -22,6 +22,11 @@ struct HandOver {
     friend bool operator==(const HandOver&, const HandOver&) = default;
 };
 
+// Thrown to end the program from deep inside with a hand-over.
+struct LeaveProgram {
+    HandOver handOver;
+};
+
 struct ProgramIdentity {
     std::string name;     // "ZP0150"
     std::string version;  // "4.1:007"
@@ -38,9 +43,15 @@ HandOver mainMenuHandOver(const ProgramContext& ctx);
 // hand-over to programPath + "ZP0000".
 HandOver exitToMainMenu(ProgramContext& ctx);
 
-// The function dispatch: reads functionCode, taken to the nearest whole
-// number, sets it to 999 and returns the code taken. The caller decides
-// which codes mean there is nothing to do.
+// What functionCode holds once a program has taken its function: every later
+// pass through the dispatch finds it and leaves for the main menu.
+inline constexpr int kFunctionTaken = 999;
+
+// The function dispatch of every program that has one: reads functionCode,
+// taken to the nearest whole number (a value no function can have reads as
+// 0), sets it to kFunctionTaken and returns the code read. The program then
+// performs the function of that code; for 0, kFunctionTaken or any code it
+// has no function for it returns to the main menu.
 int takeFunctionCode(ProgramContext& ctx);
 
 using ProgramRun = std::function<HandOver(ProgramContext&)>;

@@ -139,7 +139,6 @@ struct TemplateField {
     int decimals = 0;      // number: "#" after the point
     bool point = false;    // number: has a decimal point
     std::size_t width = 0; // text: characters shown
-    bool firstOnly = false;// text: the "!" field
 };
 
 std::optional<TemplateField> fieldAt(std::string_view pattern, std::size_t at) {
@@ -163,16 +162,10 @@ std::optional<TemplateField> fieldAt(std::string_view pattern, std::size_t at) {
         field.length = i - at;
         return field;
     }
-    if (c == '!') {
-        TemplateField field{TemplateField::Kind::text, 1};
-        field.width = 1;
-        field.firstOnly = true;
-        return field;
-    }
     if (c == '\\') {
-        std::size_t i = at + 1;
-        while (charAt(i) == ' ') ++i;
-        if (charAt(i) != '\\') return std::nullopt;  // a lone backslash is printed as it is
+        // The field runs to the next backslash, whatever lies between.
+        const std::size_t i = pattern.find('\\', at + 1);
+        if (i == std::string_view::npos) return std::nullopt;  // a lone backslash is printed as it is
         TemplateField field{TemplateField::Kind::text, i - at + 1};
         field.width = field.length;
         return field;
@@ -390,7 +383,7 @@ PrintTemplate& PrintTemplate::text(std::string_view value) {
         throw std::logic_error("a text given for the number field at column " + std::to_string(at_ + 1) +
                                " of the template \"" + pattern_ + "\"");
     }
-    out_ += field.firstOnly && value.empty() ? std::string(" ") : formatTextField(field, value);
+    out_ += formatTextField(field, value);
     at_ += field.length;
     copyLiterals();
     return *this;

@@ -68,11 +68,10 @@ std::string decimalForm(long value);
 //   a value that rounds to zero shows no minus;
 // - a number too wide for its positions is shown whole with a leading "%"
 //   ("###" with 1234: "%1234", with -123: "%-123");
-// - "\" and the next "\" with only blanks between are a text field of
-//   2 + that many blanks: the text left-aligned, cut or padded with blanks;
-// - "!" is a text field of one character, the text's first (a blank when it
-//   is empty);
-// - every other character stands as it is.
+// - "\" and the next "\" are a text field as wide as they and what lies
+//   between them, whatever that is: the text left-aligned, cut or padded
+//   with blanks; a "\" with no other one after it stands as it is;
+// - every other character, "!" among them, stands as it is.
 // A value given for a field of the other kind is a fault in the caller and
 // throws std::logic_error; a number that is not finite throws RuntimeError 6.
 class PrintTemplate {

@@ -76,10 +76,13 @@ int colourSlot(const ProgramContext& ctx, int offset) { return ctx.block.wholeNu
 // it changed so that a display looking at its change counter shows it.
 void markChanged(Screen& screen) { screen.locate(screen.cursorRow(), screen.cursorCol()); }
 
-WindowLevel* topLevel(ProgramContext& ctx) {
-    if (ctx.windows.depth < 1) return nullptr;
-    return &ctx.windows.levels[static_cast<std::size_t>(ctx.windows.depth - 1)];
+// The topmost level of a stack, const or not; null when none is open.
+template <typename Stack>
+auto* topOf(Stack& windows) {
+    return windows.depth < 1 ? nullptr : &windows.levels[static_cast<std::size_t>(windows.depth - 1)];
 }
+
+WindowLevel* topLevel(ProgramContext& ctx) { return topOf(ctx.windows); }
 
 void setLineAttribute(ProgramContext& ctx, int line, bool highlighted) {
     WindowLevel* level = topLevel(ctx);
@@ -246,23 +249,6 @@ void windowScrollDown(ProgramContext& ctx, std::string_view text) {
 void windowHighlight(ProgramContext& ctx, int line) { setLineAttribute(ctx, line, true); }
 void windowNormal(ProgramContext& ctx, int line) { setLineAttribute(ctx, line, false); }
 
-const WindowLevel* topWindow(const ProgramContext& ctx) {
-    if (ctx.windows.depth < 1) return nullptr;
-    return &ctx.windows.levels[static_cast<std::size_t>(ctx.windows.depth - 1)];
-}
-
-void window(ProgramContext& ctx, int windowOp, const WindowArguments& arguments) {
-    switch (windowOp) {
-        case 1: windowOpen(ctx, arguments.top, arguments.left, arguments.bottom, arguments.right); break;
-        case 2: windowClear(ctx); break;
-        case 3: windowList(ctx, arguments.listItems); break;
-        case 4: windowClose(ctx); break;
-        case 5: windowScrollUp(ctx, arguments.scrollText); break;
-        case 6: windowScrollDown(ctx, arguments.scrollText); break;
-        case 7: windowHighlight(ctx, arguments.windowLine); break;
-        case 8: windowNormal(ctx, arguments.windowLine); break;
-        default: break;
-    }
-}
+const WindowLevel* topWindow(const ProgramContext& ctx) { return topOf(ctx.windows); }
 
 }  // namespace zp

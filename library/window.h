@@ -90,15 +90,4 @@ void windowNormal(ProgramContext& ctx, int line);
 // The topmost open window, or null.
 const WindowLevel* topWindow(const ProgramContext& ctx);
 
-// The window routine by operation number, for callers that keep the number
-// in a table: 1 open, 2 clear, 3 list, 4 close, 5 scroll up, 6 scroll down,
-// 7 highlight line, 8 normal line. Other numbers do nothing.
-struct WindowArguments {
-    int top = 0, left = 0, bottom = 0, right = 0;  // open: the inside rectangle
-    std::vector<std::string> listItems{};         // list
-    std::string scrollText{};                     // scroll up, scroll down
-    int windowLine = 1;                           // highlight, normal
-};
-void window(ProgramContext& ctx, int windowOp, const WindowArguments& arguments = {});
-
 }  // namespace zp

@@ -12,6 +12,7 @@
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/errors.h"
+#include "platform/environment.h"
 #include "platform/program_start.h"
 #include "platform/terminal.h"
 #include "store_files/layouts.h"

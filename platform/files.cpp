@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
-#include "platform/program_start.h"
+#include "platform/environment.h"
 
 namespace zp {
 

@@ -81,10 +81,10 @@ void writeLines(const std::filesystem::path& path, const std::vector<std::string
 void appendLine(const std::filesystem::path& path, std::string_view line);
 }  // namespace text_file
 
-// True for anything but a directory (links followed).
 // Names compared as DOS compares them: ASCII letters without regard to case.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
+// True for anything but a directory (links followed).
 bool fileExists(const std::filesystem::path& path);
 std::uint64_t fileLength(const std::filesystem::path& path);
 void deleteFile(const std::filesystem::path& path);

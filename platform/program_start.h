@@ -1,6 +1,6 @@
 #pragma once
-// Starting the next program of the suite: its environment, where its
-// executable is, and replacing this process with it.
+// Starting the next program of the suite: where its executable is, and
+// replacing this process with it.
 
 #include <filesystem>
 #include <optional>
@@ -10,10 +10,6 @@
 #include "platform/files.h"
 
 namespace zp {
-
-std::optional<std::string> environmentVariable(const std::string& name);
-void setEnvironmentVariable(const std::string& name, const std::string& value);
-void removeEnvironmentVariable(const std::string& name);
 
 // The directory this process's executable lies in (links followed); empty
 // when the system cannot tell.

@@ -31,7 +31,7 @@
 #include <thread>
 
 #include "platform/key_decoder.h"
-#include "platform/program_start.h"
+#include "platform/environment.h"
 #include "platform/signal_cleanup.h"
 #include "platform/terminal_diff.h"
 #include "platform/terminal_output.h"

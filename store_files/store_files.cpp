@@ -235,9 +235,6 @@ Bytes readDriveSpecRecord(const std::filesystem::path& zpd000) {
     return readRecordOrNew(zpd000, driveSpecRecord::layout, 1);
 }
 
-void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const std::uint8_t> record) {
-    writeRecord(zpd000, driveSpecRecord::recordLength, 1, record);
-}
 
 // ---- ZPD006
 

@@ -115,7 +115,6 @@ void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<cons
 
 // Record 1, 128 bytes.
 Bytes readDriveSpecRecord(const std::filesystem::path& zpd000);
-void writeDriveSpecRecord(const std::filesystem::path& zpd000, std::span<const std::uint8_t> record);
 
 // ---- ZPD006: the period calendar
 

@@ -9,7 +9,7 @@ enum class Function { none, systemOptionsScreen, driveSpecifications };
 
 // 1, 2 and 7 (employee availability screen and report, hourly figures table)
 // are not part of this build and take the way back to the main menu, as do
-// the codes that never had a function.
+// 0, 999 and the codes that never had a function.
 Function functionOf(int code) {
     if (code == 8) return Function::driveSpecifications;
     if (code == 9 || (code >= 11 && code <= 255)) return Function::systemOptionsScreen;
@@ -24,11 +24,6 @@ HandOver run(ProgramContext& ctx) {
     ProgramState state(ctx);
 
     for (;;) {
-        const float requested = ctx.block.number(slot::functionCode);
-        if (requested == 0 || requested == 999) {
-            state.closeAll();
-            return exitToMainMenu(ctx);
-        }
         switch (functionOf(takeFunctionCode(ctx))) {
             case Function::systemOptionsScreen:
                 systemOptionsScreen(state);
@@ -36,7 +31,8 @@ HandOver run(ProgramContext& ctx) {
             case Function::driveSpecifications:
                 return driveSpecifications(state);
             case Function::none:
-                break;
+                state.closeAll();
+                return exitToMainMenu(ctx);
         }
         // Back to the dispatch, which now finds 999.
     }

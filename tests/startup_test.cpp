@@ -119,12 +119,12 @@ TEST_F(StartUpTest, StoreControlEnteredWith999GoesStraightBackToTheMainMenu) {
     EXPECT_EQ(block.text(200), "passed on");
 }
 
-TEST_F(StartUpTest, StoreControlTakesOnlyItsOwnFunctions) {
+TEST_F(StartUpTest, StoreControlTakesTheCodeItIsStartedWithWhateverItIs) {
     struct Case {
         float requested;
         float handedOn;
     };
-    for (const Case c : {Case{1, 999}, Case{2, 999}, Case{3, 999}, Case{0, 0}, Case{4, 4}, Case{7, 7}}) {
+    for (const Case c : {Case{1, 999}, Case{2, 999}, Case{3, 999}, Case{0, 999}, Case{4, 999}, Case{7, 999}, Case{2.6f, 999}}) {
         testing::ProgramFixture f;
         f.block.setNumber(slot::functionCode, c.requested);
         EXPECT_EQ(storeControl::run(f.ctx), mainMenuOf(f.block)) << c.requested;

@@ -346,9 +346,9 @@ TEST(PrintTemplate, TextFields) {
         {"\\  \\", "ABCDEF", "ABCD"},
         {"\\  \\", "", "    "},
         {"\\\\", "XYZ", "XY"},
-        {"!", "HELLO", "H"},
-        {"!", "", " "},
         {"[\\ \\]", "AB", "[AB ]"},
+        {"\\ x!\\", "ABCDEFG", "ABCDE"},  // whatever lies between the backslashes
+        {"!\\#.#\\", "XY", "!XY   "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PrintTemplate(c.pattern).text(c.value).str(), c.expected) << '"' << c.pattern << '"';
@@ -384,10 +384,9 @@ TEST(PrintTemplate, FillsFieldsInOrder) {
                   .number(3)
                   .number(-12)
                   .text("SALES")
-                  .text("TOTAL")
                   .text("NET SALES AMOUNT")
                   .str(),
-              "  3  -12  SALES       T    NET SALES   ");
+              "  3  -12  SALES       !    NET SALES   ");
 }
 
 TEST(PrintTemplate, TheLineEndsAtTheFirstFieldWithoutAValue) {
@@ -399,14 +398,14 @@ TEST(PrintTemplate, TheLineEndsAtTheFirstFieldWithoutAValue) {
 TEST(PrintTemplate, CharactersOutsideFieldsStandAsTheyAre) {
     EXPECT_EQ(PrintTemplate("NO FIELDS").str(), "NO FIELDS");
     EXPECT_EQ(PrintTemplate("A\\B").str(), "A\\B");       // a lone backslash
-    EXPECT_EQ(PrintTemplate("\\ x\\").str(), "\\ x\\");  // not only blanks between
+    EXPECT_EQ(PrintTemplate("A!B").text("ignored").str(), "A!B");
+    EXPECT_EQ(PrintTemplate("## \\").number(7).text("ignored").str(), " 7 \\");  // no second backslash
     EXPECT_EQ(PrintTemplate("END. ##").number(4).str(), "END.  4");
     EXPECT_EQ(PrintTemplate("").number(4).str(), "");
 }
 
 TEST(PrintTemplate, AValueForAFieldOfTheOtherKindIsRefused) {
     EXPECT_THROW(PrintTemplate("\\  \\").number(1), std::logic_error);
-    EXPECT_THROW(PrintTemplate("!").number(1), std::logic_error);
     EXPECT_THROW(PrintTemplate("###").text("A"), std::logic_error);
     EXPECT_EQ(errorNumberOfCall([] { formatUsing("###", std::numeric_limits<double>::infinity()); }),
               errnum::overflow);

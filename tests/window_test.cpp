@@ -214,19 +214,18 @@ TEST_F(WindowTest, HighlightThenNormalLeavesTheWindowAsItWas) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(WindowTest, OperationsWithoutAWindowAndUnknownOperationsDoNothing) {
+TEST_F(WindowTest, OperationsWithoutAWindowDoNothing) {
     const Memory before = snapshot();
-    for (int op = 2; op <= 8; ++op) window(ctx, op, {.listItems = {"x"}, .scrollText = "x", .windowLine = 1});
+    windowClear(ctx);
+    windowList(ctx, {"x"});
+    windowClose(ctx);
+    windowScrollUp(ctx, "x");
+    windowScrollDown(ctx, "x");
+    windowHighlight(ctx, 1);
+    windowNormal(ctx, 1);
     EXPECT_EQ(snapshot(), before);
-
-    window(ctx, 1, {.top = 5, .left = 5, .bottom = 7, .right = 14});
-    ASSERT_EQ(ctx.windows.depth, 1);
-    const Memory open = snapshot();
-    for (int op : {0, 9, -1, 100}) window(ctx, op, {.top = 2, .left = 2, .bottom = 3, .right = 3});
-    EXPECT_EQ(snapshot(), open);
-    EXPECT_EQ(ctx.windows.depth, 1);
-    window(ctx, 4);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(ctx.windows.depth, 0);
+    EXPECT_EQ(topWindow(ctx), nullptr);
 }
 
 TEST_F(WindowTest, AWindowReachingPastTheScreenTouchesOnlyTheScreen) {
