@@ -1,13 +1,11 @@
 #include "library/commons.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include "library/travel_file.h"
 #include "platform/files.h"
 
 namespace zp {
@@ -148,13 +146,6 @@ constexpr std::uint32_t kBlockVersion = 1;
 constexpr std::uint8_t kTextTag = 'T';
 constexpr std::uint8_t kNumberTag = 'N';
 
-constexpr std::string_view kScreenMark = "ZPSCREEN";
-constexpr std::uint32_t kScreenVersion = 1;
-
-void putWord(Bytes& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 std::uint32_t bitsOf(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -167,78 +158,12 @@ float floatOf(std::uint32_t bits) {
     return value;
 }
 
-// Reads the fields of a file in order; every shortfall is reported as a
-// truncated file.
-class Reader {
-public:
-    Reader(const Bytes& bytes, const fs::path& path, std::string_view what)
-        : bytes_(bytes), path_(path), what_(what) {}
-
-    [[noreturn]] void fail(const std::string& problem) const {
-        throw std::runtime_error(std::string(what_) + " " + path_.string() + " " + problem);
-    }
-    void need(std::size_t count) const {
-        if (bytes_.size() - at_ < count) fail("is truncated");
-    }
-    std::uint8_t byte() {
-        need(1);
-        return bytes_[at_++];
-    }
-    std::uint32_t word() {
-        need(4);
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes_[at_ + i]) << (8 * i);
-        at_ += 4;
-        return value;
-    }
-    std::string text(std::size_t length) {
-        need(length);
-        std::string value(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
-                          bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + length));
-        at_ += length;
-        return value;
-    }
-    void expectMark(std::string_view mark) {
-        if (bytes_.size() < mark.size() || text(mark.size()) != mark)
-            fail("is not a " + std::string(what_) + " (its first bytes are not \"" + std::string(mark) + "\")");
-    }
-    void expectEnd() const {
-        if (at_ != bytes_.size()) fail("has " + std::to_string(bytes_.size() - at_) + " bytes after its end");
-    }
-
-private:
-    const Bytes& bytes_;
-    const fs::path& path_;
-    std::string_view what_;
-    std::size_t at_ = 0;
-};
-
-Bytes readWholeFile(const fs::path& path, std::string_view what) {
-    const std::string named = std::string(what) + " " + path.string();
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored)) throw std::runtime_error(named + " is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int error = errno;
-        throw std::runtime_error(named + (error == ENOENT ? std::string(" does not exist")
-                                                          : std::string(" cannot be read: ") + std::strerror(error)));
-    }
-    Bytes bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception& error) {
-        throw std::runtime_error(named + " cannot be read: " + error.what());
-    }
-    if (in.bad()) throw std::runtime_error(named + " cannot be read");
-    return bytes;
-}
-
 }  // namespace
 
 CommonBlock CommonBlock::readFile(const fs::path& path) {
     constexpr std::string_view what = "common block file";
     Bytes bytes = readWholeFile(path, what);
-    Reader reader(bytes, path, what);
+    TravelFileReader reader(bytes, path, what);
     reader.expectMark(kBlockMark);
     std::uint32_t version = reader.word();
     if (version != kBlockVersion)
@@ -317,66 +242,6 @@ CommonBlock suiteDefaults(const std::string& dataPath, const std::string& progra
     // Character 5 is the date format letter of the system setup.
     block.setText(slot::optionLetters, "NNNNU");
     return block;
-}
-
-// ---------------------------------------------------------------------------
-// The screen snapshot:
-//
-//   "ZPSCREEN", version (4 bytes LE, 1), rows and columns (4 bytes LE each),
-//   the cells as video memory (character, attribute; row by row),
-//   cursor row, cursor column, cursor shown (0/1), foreground, background
-//   (4 bytes LE each, the colours as signed numbers).
-
-fs::path screenSnapshotPath(const fs::path& blockPath) {
-    fs::path path = blockPath;
-    path += ".screen";
-    return path;
-}
-
-void writeScreenSnapshot(const fs::path& path, const Screen& screen) {
-    Bytes out(kScreenMark.begin(), kScreenMark.end());
-    putWord(out, kScreenVersion);
-    putWord(out, kScreenRows);
-    putWord(out, kScreenCols);
-    std::span<const std::uint8_t> cells = screen.memory();
-    out.insert(out.end(), cells.begin(), cells.end());
-    putWord(out, static_cast<std::uint32_t>(screen.cursorRow()));
-    putWord(out, static_cast<std::uint32_t>(screen.cursorCol()));
-    putWord(out, screen.cursorVisible() ? 1 : 0);
-    putWord(out, static_cast<std::uint32_t>(screen.foreground()));
-    putWord(out, static_cast<std::uint32_t>(screen.background()));
-    writeFileAtomically(path, out);
-}
-
-std::optional<Screen> readScreenSnapshot(const fs::path& path) {
-    constexpr std::string_view what = "screen snapshot";
-    std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
-    Bytes bytes = readWholeFile(path, what);
-    Reader reader(bytes, path, what);
-    reader.expectMark(kScreenMark);
-    std::uint32_t version = reader.word();
-    if (version != kScreenVersion) reader.fail("has format version " + std::to_string(version));
-    std::uint32_t rows = reader.word();
-    std::uint32_t cols = reader.word();
-    if (rows != kScreenRows || cols != kScreenCols)
-        reader.fail("is of a " + std::to_string(rows) + " x " + std::to_string(cols) + " screen");
-
-    Screen screen;
-    std::span<std::uint8_t> cells = screen.memory();
-    std::string memory = reader.text(cells.size());
-    std::memcpy(cells.data(), memory.data(), cells.size());
-    auto signedWord = [&reader] { return static_cast<std::int32_t>(reader.word()); };
-    int row = signedWord();
-    int col = signedWord();
-    bool visible = reader.word() != 0;
-    int fg = signedWord();
-    int bg = signedWord();
-    reader.expectEnd();
-    screen.locate(row, col);
-    screen.showCursor(visible);
-    screen.color(fg, bg);
-    return screen;
 }
 
 }  // namespace zp

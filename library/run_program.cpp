@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "library/command_line.h"
+#include "library/screen_snapshot.h"
 #include "library/startup.h"
 #include "library/text.h"
 #include "platform/clock.h"

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "library/directories.h"
+#include "library/screen_snapshot.h"
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/errors.h"

@@ -1,4 +1,5 @@
 #include "library/commons.h"
+#include "library/screen_snapshot.h"
 
 #include <gtest/gtest.h>
 

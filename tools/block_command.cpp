@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "library/commons.h"
+#include "library/screen_snapshot.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/commands.h"
