@@ -1,14 +1,20 @@
 # Everything a fresh Debian machine needs: `make run` and `make test`.
 #
-# Two builds, each in its own directory: the optimised build without the
-# sanitizers that `make run` starts and `make bench` measures, and the test
-# build with AddressSanitizer and UBSan that `make test` runs every test in.
+# Three builds, each in its own directory: the optimised build without the
+# sanitizers that `make run` starts and `make bench` measures, the test
+# build with AddressSanitizer and UBSan that `make test` runs every test in,
+# and the fuzz build (clang, libFuzzer, the same sanitizers) whose targets
+# `make test` runs briefly on their seeds and `make fuzz` for longer.
 RUN_BUILD  ?= build/run
 TEST_BUILD ?= build/test
+FUZZ_BUILD ?= build/fuzz
 DEMO       ?= demo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_FLAGS  ?= -DCMAKE_BUILD_TYPE=Release -DZP_SANITIZE=OFF
 TEST_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON
+FUZZ_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON -DZP_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+# How long make fuzz runs each target.
+FUZZ_SECONDS ?= 60
 
 PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw
 
@@ -21,7 +27,7 @@ BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
 # Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
 FIRST_BUILD := about a minute on 2 cores
 
-.PHONY: all programs run test bench clean
+.PHONY: all programs run test fuzz-targets fuzz bench clean
 
 all: programs
 
@@ -48,6 +54,19 @@ test:
 	cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS)
 	$(BUILD_ENV) cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-targets
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets of fuzz/ in their own build.
+fuzz-targets:
+	@sh tools/install-deps.sh $(FUZZ_BUILD)/install-deps.log
+	cmake -S . -B $(FUZZ_BUILD) $(FUZZ_FLAGS)
+	$(BUILD_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Runs every fuzz target for FUZZ_SECONDS on its seeds and on what earlier
+# runs found; an input that breaks one is kept in $(FUZZ_BUILD)/crashes/.
+fuzz: fuzz-targets
+	@sh fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz $(FUZZ_BUILD)
 
 # Measures the programs make run starts, in the same optimised build.
 bench: programs

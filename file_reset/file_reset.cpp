@@ -195,10 +195,12 @@ HandOver resetRingOut(ProgramContext& ctx) {
     ctx.blinkingColors();
     ctx.screen.printAt(23, 1, "Resetting Ringout files.  Please stand by...");
 
-    auto [ringOut, ringOut2] = atLocation(ctx, at::ringOutOpen, [&] {
+    auto files = atLocation(ctx, at::ringOutOpen, [&] {
         return std::pair{RecordFile(ctx.fileOf(ringOutRecord::file), ringOutRecord::recordLength),
                          RecordFile(ctx.fileOf(ringOut2Record::file), ringOut2Record::recordLength)};
     });
+    RecordFile& ringOut = files.first;
+    RecordFile& ringOut2 = files.second;
 
     // An MBF zero is all zero bytes, so a record of zero bytes holds every
     // total at 0; only the text fields of ZPDRING. need their blanks.

@@ -105,7 +105,7 @@ int startSuite() {
     constexpr const char* name = "zp0copyr";
     // Started afresh after a system reset, the terminal is still the way the
     // program before left it: a failure gives it back before it says why.
-    const auto fail = [name](const std::string& why) {
+    const auto fail = [](const std::string& why) {
         Terminal::giveBack();
         std::cerr << name << ": " << why << "\n";
         return 1;

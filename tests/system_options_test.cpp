@@ -99,7 +99,7 @@ struct SystemOptionsRun : ProgramFixture {
 
     // Looks at the screen when the key `at` (counted from 0) is handed out.
     void watchScreenAt(std::size_t at, std::function<void()> look) {
-        keyboard.beforeKey = [this, at, look, count = std::size_t{0}](const Key&) mutable {
+        keyboard.beforeKey = [at, look, count = std::size_t{0}](const Key&) mutable {
             if (count++ == at) look();
         };
     }

@@ -2,6 +2,7 @@
 // The subcommands of zpctl. Each takes the words after its name and returns
 // the process exit status; output goes to the given streams.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -24,5 +25,9 @@ int blockCommand(const Args& args, std::ostream& out, std::ostream& err);
 int initCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
+// The records of a file's bytes as dump prints them, by the layout its name
+// (compared without regard to case) gives; false, and nothing printed, for a
+// name with no known layout.
+bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out);
 
 }  // namespace zp::tools

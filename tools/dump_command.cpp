@@ -296,12 +296,19 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
         err << "zpctl dump: cannot read " << path.string() << "\n";
         return 1;
     }
-    if (storeControlFile) {
-        dumpStoreControlFile(file, out);
-    } else {
-        dumpRecords(file, known->recordLength, known->rule, out);
-    }
+    dumpFileRecords(name, file, out);
     return 0;
+}
+
+bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out) {
+    if (upper(fileName) == "ZPD010") {
+        dumpStoreControlFile(file, out);
+        return true;
+    }
+    const std::optional<KnownFile> known = knownFile(fileName);
+    if (!known) return false;
+    dumpRecords(file, known->recordLength, known->rule, out);
+    return true;
 }
 
 }  // namespace zp::tools

@@ -178,10 +178,10 @@ Bytes demoStoreControlFile(const Today& now) {
     file.resize(static_cast<std::size_t>((storeDirectoryEntry::firstSlot - 1) * storeDirectoryEntry::recordLength), ' ');
     const std::pair<const char*, const char*> stores[] = {
         {"01", "Main Street Grill"}, {"02", "Harbor Cafe"}, {"03", "Airport Diner"}, {"04", "Mall Food Court"}};
-    for (const auto& [number, name] : stores) {
+    for (const auto& store : stores) {
         append(file, recordOf(storeDirectoryEntry::layout, [&](RecordView& r) {
-                   r.setText(storeDirectoryEntry::storeNumber, number);
-                   r.setText(storeDirectoryEntry::storeName, name);
+                   r.setText(storeDirectoryEntry::storeNumber, store.first);
+                   r.setText(storeDirectoryEntry::storeName, store.second);
                }));
     }
     return file;

@@ -6,7 +6,9 @@
 #   sh tools/install-deps.sh [LOG]
 set -u
 here=$(dirname "$0")
-packages="cmake g++ make pkg-config libncurses-dev libgtest-dev tmux faketime"
+# clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
+# clang's sanitizer runtimes.
+packages="cmake g++ make pkg-config libncurses-dev libgtest-dev tmux faketime clang-14 libclang-rt-14-dev"
 echo "zp: checking packages"
 missing=""
 for p in $packages; do

@@ -41,10 +41,13 @@ filled $((70 * 256)) 356 >"$data/ZPDRING.001"
 filled $((70 * 180)) 335 >"$data/ZPDRING2.001"
 filled $((9 * 256)) 314 >"$data/ZPDAYSTK.001"
 
-# Runs zp0150 with the block as it stands and the 1989 clock.
+# Runs zp0150 with the block as it stands and the 1989 clock. Clang's
+# AddressSanitizer reads the clock inside its allocator unless it never hands
+# memory back; faketime's clock then allocates, and the program deadlocks.
 run_reset() {
     e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent \
-        -e ASAN_OPTIONS=verify_asan_link_order=0 -e FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        -e ASAN_OPTIONS=verify_asan_link_order=0:allocator_release_to_os_interval_ms=-1 \
+        -e FAKETIME_DONT_FAKE_MONOTONIC=1 \
         -- faketime -f "@1989-08-15 10:30:00" "$ZP_BIN_DIR/zp0150"
 }
 # The main menu follows every run; F1 there ends the suite.
