@@ -18,6 +18,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "library/commons.h"
+#include "library/screen_snapshot.h"
 
 namespace {
 
