@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/environment.h"
@@ -273,6 +274,48 @@ void RecordFile::write(long recordNumber, std::span<const std::uint8_t> record) 
 void RecordFile::sync() {
     requireOpen(fd_, path_);
     if (::fsync(fd_) != 0) throwOsError(errno, "cannot write to the disk", path_);
+}
+
+RecordFile::Lock::~Lock() {
+    if (fd_ < 0) return;
+    struct flock range {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = start_;
+    range.l_len = length_;
+    ::fcntl(fd_, F_SETLK, &range);
+}
+
+std::optional<RecordFile::Lock> RecordFile::lock(long recordNumber, std::chrono::milliseconds patience) {
+    requireOpen(fd_, path_);
+    // Record 0 is the whole file: from its start, however long it grows.
+    const off_t start = recordNumber == 0 ? 0 : recordOffset(recordNumber, recordLength_, path_);
+    const off_t length = recordNumber == 0 ? 0 : recordLength_;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    // Another program holds a lock only for the moment of a save: a short
+    // wait between tries is enough, and costs nothing while it lasts.
+    constexpr auto pace = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::fcntl(fd_, F_SETLK, &range) == 0) return Lock(fd_, start, length);
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EACCES && error != EAGAIN) throwOsError(error, "cannot lock", path_);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(pace);
+    }
+}
+
+bool RecordFile::stillAtItsPath() const {
+    requireOpen(fd_, path_);
+    struct stat opened {}, named {};
+    if (::fstat(fd_, &opened) != 0) throwOsError(errno, "cannot look at", path_);
+    if (::stat(path_.c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void RecordFile::close() {

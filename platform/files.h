@@ -3,6 +3,9 @@
 // text files with CR LF lines, and DOS-style names translated to this
 // machine. Every failure is thrown as a RuntimeError with a BASIC error number.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,6 +65,31 @@ public:
     void write(long recordNumber, std::span<const std::uint8_t> record);
     // Pushes the file's data to the disk.
     void sync();
+
+    // An exclusive fcntl lock on the bytes of one record, or with record 0 on
+    // the whole file, let go when the Lock ends. fcntl locks hold between
+    // processes and on network file systems; within one process they are
+    // not exclusive, and closing any descriptor of the file lets them go.
+    class Lock {
+    public:
+        Lock(int fd, off_t start, off_t length) : fd_(fd), start_(start), length_(length) {}
+        ~Lock();
+        Lock(Lock&& other) noexcept : fd_(other.fd_), start_(other.start_), length_(other.length_) { other.fd_ = -1; }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        Lock& operator=(Lock&&) = delete;
+
+    private:
+        int fd_;
+        off_t start_;
+        off_t length_;
+    };
+    // Tries for the lock until `patience` has passed; none when another
+    // program still holds it then.
+    std::optional<Lock> lock(long recordNumber, std::chrono::milliseconds patience);
+    // False when the file at the path is no longer the one this object has
+    // open (another program has replaced it whole, or removed it).
+    bool stillAtItsPath() const;
     void close();
     bool isOpen() const { return fd_ >= 0; }
 

@@ -73,6 +73,9 @@ namespace storeDirectoryEntry {
 inline constexpr const DataFile& file = systemRecord::file;
 inline constexpr int recordLength = 33;
 inline constexpr int firstSlot = 9;
+// One slot for each two-digit store number "01" ... "99": no store can lie
+// beyond slot 107, however long the file is.
+inline constexpr int lastSlot = firstSlot + 98;
 inline constexpr Field storeNumber{"storeNumber", 1, 2, Encoding::text};  // "01" ... "98"
 inline constexpr Field storeName{"storeName", 3, 20, Encoding::text};
 inline constexpr Field reserved23{"reserved23", 23, 11, Encoding::raw};

@@ -1,6 +1,7 @@
 #include "store_files/store_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -11,6 +12,8 @@ namespace zp::storeFiles {
 
 namespace {
 
+// How long the compaction waits for another program's save to end.
+constexpr std::chrono::milliseconds kCompactionPatience{5000};
 // The bytes of a store control record that the compaction sorts on.
 constexpr long kComparedBytes = storeControlRecord::recordLength - 1;
 
@@ -91,7 +94,8 @@ std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010
     std::vector<StoreListing> stores;
     if (!fileExists(zpd010)) return stores;
     RecordFile file(zpd010, storeDirectoryEntry::recordLength);
-    const auto slotCount = static_cast<long>(file.lengthBytes() / storeDirectoryEntry::recordLength);
+    const auto slotCount = static_cast<long>(std::min<std::uint64_t>(
+        file.lengthBytes() / storeDirectoryEntry::recordLength, storeDirectoryEntry::lastSlot));
     for (long slot = storeDirectoryEntry::firstSlot; slot <= slotCount; ++slot) {
         const Bytes bytes = file.read(slot);
         const ConstRecordView entry(bytes);
@@ -170,7 +174,12 @@ FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::strin
 }
 
 void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::uint8_t> record, bool keepOrder) {
+    // The rewrite holds the whole file's lock from the record's write to
+    // the new file's rename, so that no other program's save falls between.
+    std::optional<RecordFile::Lock> lock = file_.lock(0, kCompactionPatience);
+    if (!lock) throw RuntimeError(errnum::permissionDenied, path_.string() + " is being saved by another program");
     file_.write(recordNumber, record);
+    file_.sync();
     if (keepOrder) return;
     const double count = file_.recordCount();
     if (count < 1) return;
@@ -203,6 +212,7 @@ void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::ui
     } catch (const std::exception& e) {
         throw RuntimeError(errnum::deviceIO, "rewriting " + path_.string() + ": " + e.what());
     }
+    lock.reset();
     file_ = RecordFile(path_, storeControlRecord::recordLength);
 }
 

@@ -72,7 +72,9 @@ private:
     void open() {
         atLocation(ctx_, at::openDriveSpecs, [&] {
             file_.emplace(ctx_.fileOf(driveSpecRecord::file), driveSpecRecord::recordLength);
-            record_ = file_->lengthBytes() > 1 ? file_->read(1) : driveSpecRecord::layout.newRecord();
+            record_ = file_->lengthBytes() > 1 ? readRecordOrNew(*file_, driveSpecRecord::layout, 1)
+                                               : driveSpecRecord::layout.newRecord();
+            asRead_ = record_;
         });
     }
 
@@ -111,7 +113,7 @@ private:
 
     void save() {
         atLocation(ctx_, at::saveDriveSpecs, [&] {
-            file_->write(1, record_);
+            record_ = saveChanges(ctx_, *file_, 1, driveSpecRecord::layout, asRead_, record_);
             file_->close();
         });
     }
@@ -120,6 +122,7 @@ private:
     ProgramContext& ctx_;
     std::optional<RecordFile> file_;  // ZPD000, open until the record is written
     Bytes record_;
+    Bytes asRead_;  // record 1 as read
     bool changed_ = false;
 };
 

@@ -48,9 +48,10 @@ public:
     void run() {
         atLocation(ctx_, at::openModemSetup, [&] {
             file_.emplace(ctx_.fileOf(modemSetupRecord::file), modemSetupRecord::recordLength);
-            record_ = file_->lengthBytes() == 0 ? modemSetupRecord::layout.newRecord() : file_->read(1);
+            record_ = readRecordOrNew(*file_, modemSetupRecord::layout, 1);
+            asRead_ = record_;
         });
-        atLocation(ctx_, at::readSystemRecord, [&] { state_.systemRecord = state_.storeControlFile->read(1); });
+        atLocation(ctx_, at::readSystemRecord, [&] { state_.readSystemRecord(); });
         const std::vector<FormField> fields = modemFields();
         draw(fields);
         // Each field in turn, until the last one or the exit key.
@@ -91,9 +92,9 @@ private:
 
     void save() {
         atLocation(ctx_, at::saveModemSetup, [&] {
-            file_->write(1, record_);
+            record_ = saveChanges(ctx_, *file_, 1, modemSetupRecord::layout, asRead_, record_);
             file_->close();
-            state_.storeControlFile->write(1, state_.systemRecord);
+            state_.saveSystemRecord();
         });
     }
 
@@ -101,6 +102,7 @@ private:
     ProgramContext& ctx_;
     std::optional<RecordFile> file_;  // ZPDCOMM.CMD, open only during the setup
     Bytes record_;
+    Bytes asRead_;  // record 1 as read
 };
 
 }  // namespace

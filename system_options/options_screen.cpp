@@ -135,25 +135,28 @@ void drawScreen(ProgramState& state) {
     showSystemSetup(state);
 }
 
-// Opens ZPD111 and ZPD010 and reads their first records. A ZPD010 that
-// holds no whole record yet gets its record 1, blank.
+// Opens ZPD111 and ZPD010 and reads their first records. An empty ZPD010
+// gets its record 1, blank.
 void openFiles(ProgramState& state) {
     ProgramContext& ctx = state.ctx;
     atLocation(ctx, at::openPrinterCodes, [&] {
         state.printerCodeFile.emplace(ctx.fileOf(printerCodeRecord::file), printerCodeRecord::recordLength);
-        state.printerCodeRecord = state.printerCodeFile->read(1);
+        state.printerCodeRecord = readRecordOrNew(*state.printerCodeFile, printerCodeRecord::layout, 1);
     });
     atLocation(ctx, at::openStoreControl, [&] {
         state.storeControlFile.emplace(ctx.fileOf(systemRecord::file), systemRecord::recordLength);
-        if (state.storeControlFile->recordCount() < 1) {
+        if (state.storeControlFile->lengthBytes() == 0) {
             atLocation(ctx, at::writeBlankSystemRecord, [&] {
-                const Bytes blank = systemRecord::layout.newRecord();
-                state.storeControlFile->write(1, blank);
-                state.systemRecord = blank;
+                const RecordFile::Lock lock = lockForSaving(ctx, *state.storeControlFile, 1);
+                if (state.storeControlFile->lengthBytes() == 0) {
+                    state.storeControlFile->write(1, systemRecord::layout.newRecord());
+                    state.storeControlFile->sync();
+                }
             });
-        } else {
-            state.systemRecord = state.storeControlFile->read(1);
         }
+        // A cut record is read padded as a new one starts; it is written
+        // only with the operator's next save.
+        state.readSystemRecord();
     });
 }
 
@@ -172,8 +175,11 @@ void editPrinterCodes(ProgramState& state) {
 
     Bytes record = state.printerCodeRecord;
     storeCodes(record, codes);
-    atLocation(ctx, at::savePrinterCodes, [&] { state.printerCodeFile->write(1, record); });
-    state.printerCodeRecord = record;
+    atLocation(ctx, at::savePrinterCodes, [&] {
+        state.printerCodeRecord =
+            saveChanges(ctx, *state.printerCodeFile, 1, printerCodeRecord::layout, state.printerCodeRecord, record);
+    });
+    drawPrinterCodes(ctx, state.printerCodeRecord);
     ctx.block.setText(slot::printerCodes, printerCodesText(record));
 }
 

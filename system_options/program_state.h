@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "library/context.h"
+#include "library/record_save.h"
 #include "library/startup.h"
+#include "store_files/layouts.h"
 #include "platform/files.h"
 
 namespace zp::systemOptions {
@@ -31,15 +33,31 @@ struct ProgramState {
 
     ProgramContext& ctx;
     std::optional<RecordFile> printerCodeFile;   // ZPD111, 256-byte records
-    Bytes printerCodeRecord;                     // its record 1
+    Bytes printerCodeRecord;                     // its record 1, as read or last saved
     std::optional<RecordFile> storeControlFile;  // ZPD010 read as 256-byte records
-    Bytes systemRecord;                          // its record 1, the SystemRecord
+    Bytes systemRecord;                          // its record 1, the SystemRecord, as the operator edits it
+    Bytes systemRecordAsRead;                    // the same as read or last saved
+
+    // Record 1 of ZPD010 read again into both buffers.
+    void readSystemRecord();
+    // The operator's changes to the SystemRecord saved (see saveChanges).
+    void saveSystemRecord();
 
     void closeAll() {
         printerCodeFile.reset();
         storeControlFile.reset();
     }
 };
+
+inline void ProgramState::readSystemRecord() {
+    systemRecord = readRecordOrNew(*storeControlFile, systemRecord::layout, 1);
+    systemRecordAsRead = systemRecord;
+}
+
+inline void ProgramState::saveSystemRecord() {
+    systemRecord = saveChanges(ctx, *storeControlFile, 1, systemRecord::layout, systemRecordAsRead, systemRecord);
+    systemRecordAsRead = systemRecord;
+}
 
 // The System Options screen: runs until "Exit to main menu" or the exit key.
 void systemOptionsScreen(ProgramState& state);

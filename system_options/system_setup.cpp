@@ -81,7 +81,9 @@ void editSystemSetup(ProgramState& state) {
     ProgramContext& ctx = state.ctx;
     prepareSetupText(ctx);
     editForm(ctx, setupFields(state));
-    atLocation(ctx, at::saveSystemSetup, [&] { state.storeControlFile->write(1, state.systemRecord); });
+    atLocation(ctx, at::saveSystemSetup, [&] { state.saveSystemRecord(); });
+    // What another program saved meanwhile shows too.
+    showSystemSetup(state);
 }
 
 }  // namespace zp::systemOptions

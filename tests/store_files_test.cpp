@@ -388,6 +388,22 @@ TEST_F(StoreFilesTest, DirectoryListsTheValidAllowedStoresInSlotOrder) {
                                                                  {" 5", fitText("Padded", 20)}}));
 }
 
+// One slot for each store number: slot 107 is the last that can name a
+// store, so a huge file is not read to its end.
+TEST_F(StoreFilesTest, TheDirectoryEndsAtItsLastPossibleSlot) {
+    Bytes file(33 * 8, ' ');
+    for (int slot = 9; slot <= 110; ++slot) {
+        Bytes entry(33, ' ');
+        const std::string number = slot == 107 ? "42" : slot == 108 ? "43" : "99";
+        std::copy(number.begin(), number.end(), entry.begin());
+        file.insert(file.end(), entry.begin(), entry.end());
+    }
+    putFile(zpd010(), file);
+    const auto stores = readStoreDirectory(zpd010(), "4243");
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0].number, "42");
+}
+
 TEST_F(StoreFilesTest, MissingStoreControlFileHoldsNoStoreAndIsNotCreated) {
     EXPECT_TRUE(readStoreDirectory(zpd010(), "01").empty());
     EXPECT_EQ(currentPeriodNumber(zpd010()), 0);

@@ -403,7 +403,7 @@ TEST_F(SystemSetupTest, AWrongInventoryLetterIsRefused) {
     EXPECT_EQ(bytesOf("ZPD010"), expectedWith('U', 'P', '1'));
 }
 
-TEST_F(SystemSetupTest, TheExitKeyInAnyFieldWritesWhatWasStoredSoFar) {
+TEST_F(SystemSetupTest, TheExitKeyInAnyFieldSavesWhatWasChangedSoFar) {
     struct Case {
         std::vector<Input> keys;
         char dateFormat, inventory, glType;
@@ -424,24 +424,60 @@ TEST_F(SystemSetupTest, TheExitKeyInAnyFieldWritesWhatWasStoredSoFar) {
         std::vector<Input> inputs{kSystemSetupItem};
         inputs.insert(inputs.end(), c.keys.begin(), c.keys.end());
         inputs.push_back(kLeaveMenu);
-        // The record on disk is spoilt once the setup has begun: what is there
-        // at the end was written by the setup.
+        // Another program writes the record once the setup has begun: the
+        // save keeps what it wrote and puts in only the letters changed.
         program.watchScreenAt(1, [&] { program.clobber("ZPD010", 256); });
         program.run(9, inputs);
         Bytes expected = base;
-        expected[121] = static_cast<std::uint8_t>(c.dateFormat);
-        expected[141] = static_cast<std::uint8_t>(c.inventory);
-        expected[142] = static_cast<std::uint8_t>(c.glType);
+        std::fill_n(expected.begin(), 256, std::uint8_t{0});
+        if (c.dateFormat != 'U') expected[121] = static_cast<std::uint8_t>(c.dateFormat);
+        if (c.inventory != 'O') expected[141] = static_cast<std::uint8_t>(c.inventory);
+        if (c.glType != '1') expected[142] = static_cast<std::uint8_t>(c.glType);
         EXPECT_EQ(program.bytesOf("ZPD010"), expected);
     }
 }
 
 TEST_F(SystemSetupTest, TheExitKeyWritesEvenABlankDateFormat) {
     // The new installation's record is written although no format was chosen.
-    watchScreenAt(1, [&] { clobber("ZPD010", 256); });
     run(9, {kSystemSetupItem, keys::Backspace, keys::F1, kLeaveMenu});
     Bytes expected(256, ' ');
     expected[255] = 0;
+    EXPECT_EQ(bytesOf("ZPD010"), expected);
+}
+
+// The file reset program, or another station, closes the period while the
+// operator is in the setup: the save puts in the date format alone.
+TEST_F(SystemSetupTest, AChangeAnotherProgramSavedMeanwhileStays) {
+    withStoreControlFile('U', 'O', '1');
+    watchScreenAt(1, [&] {
+        Bytes now = bytesOf("ZPD010");
+        now[103] = '0';
+        now[104] = '7';
+        putFile(file("ZPD010"), now);
+    });
+    run(9, {kSystemSetupItem, typed("I"), keys::F1, kLeaveMenu});
+    Bytes expected = expectedWith('I', 'O', '1');
+    expected[103] = '0';
+    expected[104] = '7';
+    EXPECT_EQ(bytesOf("ZPD010"), expected);
+}
+
+// A cut ZPD010 is read padded and written only by a save, which keeps the
+// bytes it held.
+TEST_F(SystemSetupTest, ACutStoreControlFileKeepsItsBytes) {
+    Bytes cut = patterned(200, 3);
+    cut[103] = '0';
+    cut[104] = '5';
+    cut[121] = 'I';
+    putFile(file("ZPD010"), cut);
+    run(9, {kLeaveMenu});
+    EXPECT_EQ(bytesOf("ZPD010"), cut) << "nothing is written before a save";
+
+    run(9, {kSystemSetupItem, keys::Enter, typed("P"), keys::F1, kLeaveMenu});
+    Bytes expected = cut;
+    expected.resize(256, ' ');
+    expected[255] = 0;
+    expected[141] = 'P';
     EXPECT_EQ(bytesOf("ZPD010"), expected);
 }
 
@@ -546,11 +582,15 @@ TEST_F(ModemSetupTest, TheExitKeyInTheSpeedFieldWritesBothRecords) {
             clobber("ZPD010", 256);
         }
     };
+    // Another program writes both records meanwhile: the save keeps what it
+    // wrote and puts in only the port, the one field changed.
     runModem({typed("4"), typed("12"), keys::F1});
-    Bytes expected = modem;
+    Bytes expected(20, 0);
     expected[0] = '4';
     EXPECT_EQ(bytesOf("ZPDCOMM.CMD"), expected) << "the speed typed before the exit key is not stored";
-    EXPECT_EQ(bytesOf("ZPD010"), system);
+    Bytes expectedSystem = system;
+    std::fill_n(expectedSystem.begin(), 256, std::uint8_t{0});
+    EXPECT_EQ(bytesOf("ZPD010"), expectedSystem);
 }
 
 TEST_F(ModemSetupTest, ModemSetupCanBeChosenAgain) {

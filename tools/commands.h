@@ -28,6 +28,7 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name
 // (compared without regard to case) gives; false, and nothing printed, for a
 // name with no known layout.
+bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out);
 bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out);
 
 }  // namespace zp::tools

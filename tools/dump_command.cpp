@@ -14,6 +14,8 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -166,39 +168,43 @@ std::string rawLine(const std::string& numberKey, long number, std::span<const s
     return "{" + inQuotes(numberKey) + ":" + std::to_string(number) + ",\"bytes\":" + inQuotes(hex(bytes)) + "}";
 }
 
-std::span<const std::uint8_t> recordAt(const Bytes& file, std::size_t start, std::size_t length) {
-    if (start >= file.size()) return {};
-    return std::span(file).subspan(start, std::min(length, file.size() - start));
+// The next `length` bytes of the stream, fewer at its end; throws when the
+// stream cannot be read.
+Bytes nextBytes(std::istream& in, std::size_t length) {
+    Bytes bytes(length);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    if (in.bad()) throw std::runtime_error("cannot read");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
-// A file of equal records; records `perRecord` gives no layout for are shown as bytes.
+// A file of equal records, read one record at a time; records `perRecord`
+// gives no layout for are shown as bytes.
 template <typename RuleOf>
-void dumpRecords(const Bytes& file, int recordLength, RuleOf&& perRecord, std::ostream& out) {
+void dumpRecords(std::istream& in, int recordLength, RuleOf&& perRecord, std::ostream& out) {
     const auto length = static_cast<std::size_t>(recordLength);
-    for (std::size_t start = 0, number = 1; start < file.size(); start += length, ++number) {
-        const auto record = recordAt(file, start, length);
-        const std::optional<DumpRule> rule = perRecord(static_cast<long>(number));
-        out << (rule ? recordLine("record", static_cast<long>(number), record, *rule)
-                     : rawLine("record", static_cast<long>(number), record))
-            << "\n";
+    for (long number = 1;; ++number) {
+        const Bytes record = nextBytes(in, length);
+        if (record.empty()) return;
+        const std::optional<DumpRule> rule = perRecord(number);
+        out << (rule ? recordLine("record", number, record, *rule) : rawLine("record", number, record)) << "\n";
+        if (record.size() < length) return;
     }
 }
 
 // ZPD010: the SystemRecord, then the store directory slots from slot 9.
-void dumpStoreControlFile(const Bytes& file, std::ostream& out) {
+void dumpStoreControlFile(std::istream& in, std::ostream& out) {
     const auto slotLength = static_cast<std::size_t>(storeDirectoryEntry::recordLength);
     const std::size_t directoryStart = (storeDirectoryEntry::firstSlot - 1) * slotLength;
-    if (file.empty()) return;
-    out << recordLine("record", 1, recordAt(file, 0, systemRecord::recordLength), {&systemRecord::layout, {}}) << "\n";
-    const std::size_t behind = systemRecord::recordLength;
-    if (file.size() > behind) {
-        out << "{\"bytes257_264\":" << inQuotes(hex(recordAt(file, behind, directoryStart - behind))) << "}\n";
-    }
-    for (std::size_t start = directoryStart, slot = storeDirectoryEntry::firstSlot; start < file.size();
-         start += slotLength, ++slot) {
-        out << recordLine("slot", static_cast<long>(slot), recordAt(file, start, slotLength),
-                          {&storeDirectoryEntry::layout, {}})
-            << "\n";
+    const Bytes record = nextBytes(in, systemRecord::recordLength);
+    if (record.empty()) return;
+    out << recordLine("record", 1, record, {&systemRecord::layout, {}}) << "\n";
+    const Bytes behind = nextBytes(in, directoryStart - systemRecord::recordLength);
+    if (!behind.empty()) out << "{\"bytes257_264\":" << inQuotes(hex(behind)) << "}\n";
+    for (long slot = storeDirectoryEntry::firstSlot;; ++slot) {
+        const Bytes entry = nextBytes(in, slotLength);
+        if (entry.empty()) return;
+        out << recordLine("slot", slot, entry, {&storeDirectoryEntry::layout, {}}) << "\n";
     }
 }
 
@@ -291,24 +297,30 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
         return 1;
     }
     std::ifstream in(path, std::ios::binary);
-    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    try {
+        if (!in) throw std::runtime_error("cannot open");
+        dumpFileRecords(name, in, out);
+    } catch (const std::runtime_error&) {
         err << "zpctl dump: cannot read " << path.string() << "\n";
         return 1;
     }
-    dumpFileRecords(name, file, out);
     return 0;
 }
 
-bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out) {
-    if (upper(fileName) == "ZPD010") {
-        dumpStoreControlFile(file, out);
+bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out) {
+    if (isNamed(fileName, systemRecord::file)) {
+        dumpStoreControlFile(in, out);
         return true;
     }
     const std::optional<KnownFile> known = knownFile(fileName);
     if (!known) return false;
-    dumpRecords(file, known->recordLength, known->rule, out);
+    dumpRecords(in, known->recordLength, known->rule, out);
     return true;
+}
+
+bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    return dumpFileRecords(fileName, in, out);
 }
 
 }  // namespace zp::tools
