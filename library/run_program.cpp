@@ -69,7 +69,7 @@ int cannotStart(const Surroundings& s, const std::string& why) {
     } catch (...) {
     }
     s.terminal.restore();
-    std::cerr << commandName(s.identity) << ": " << why << "\n";
+    std::cerr << commandName(s.identity) << ": " << printableMessage(why) << "\n";
     return 3;
 }
 
@@ -122,7 +122,7 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     s.terminal.prepareHandOver();
     std::string failure = replaceProcess(*program, next.program);
     s.terminal.restore();
-    std::cerr << commandName(s.identity) << ": " << failure << "\n";
+    std::cerr << commandName(s.identity) << ": " << printableMessage(failure) << "\n";
     return 3;
 }
 
@@ -161,7 +161,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         block = CommonBlock::readFile(blockPath);
     } catch (const std::exception& error) {
         Terminal::giveBack();
-        std::cerr << commandName(identity) << ": " << error.what() << "\n";
+        std::cerr << commandName(identity) << ": " << printableMessage(error.what()) << "\n";
         return 2;
     }
 
@@ -179,7 +179,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         terminal = Terminal::open(screen, shown ? &*shown : nullptr);
     } catch (const std::exception& error) {
         Terminal::giveBack();
-        std::cerr << commandName(identity) << ": " << error.what() << "\n";
+        std::cerr << commandName(identity) << ": " << printableMessage(error.what()) << "\n";
         return 2;
     }
 

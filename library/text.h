@@ -93,6 +93,11 @@ private:
 // One number in a template with one numeric field, for the common case.
 std::string formatUsing(std::string_view pattern, double value);
 
+// A message for the standard error, which goes straight to the terminal:
+// control characters (C0, DEL, C1), and bytes that are no UTF-8, as "\xNN"
+// escapes, so that a name read from a file cannot steer the terminal.
+std::string printableMessage(std::string_view text);
+
 // Rounds to the nearest integer for a 2-byte integer, an exact half away
 // from zero; throws RuntimeError 6 (overflow) outside -32768..32767.
 int toInteger(double value);

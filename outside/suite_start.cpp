@@ -107,7 +107,7 @@ int startSuite() {
     // program before left it: a failure gives it back before it says why.
     const auto fail = [](const std::string& why) {
         Terminal::giveBack();
-        std::cerr << name << ": " << why << "\n";
+        std::cerr << name << ": " << printableMessage(why) << "\n";
         return 1;
     };
     try {

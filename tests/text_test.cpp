@@ -413,3 +413,26 @@ TEST(PrintTemplate, AValueForAFieldOfTheOtherKindIsRefused) {
 
 }  // namespace
 }  // namespace zp
+
+namespace zp {
+namespace {
+
+TEST(PrintableMessage, ControlCharactersFromFilesReachTheTerminalAsEscapes) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"data\\ZPD010 not found", "data\\ZPD010 not found"},
+        {"evil\x1b]0;title\x07path", "evil\\x1b]0;title\\x07path"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9 \xe2\x95\x90", "caf\xc3\xa9 \xe2\x95\x90"},  // UTF-8 stays
+        {"c1 \xc2\x9b" "2J", "c1 \\xc2\\x9b2J"},                    // CSI as a C1 control
+        {"cp437 \x9b\xcd", "cp437 \\x9b\\xcd"},                     // no UTF-8
+        {"cut \xe2\x95", "cut \\xe2\\x95"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableMessage(c.text), c.shown) << c.shown;
+}
+
+}  // namespace
+}  // namespace zp
