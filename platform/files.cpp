@@ -342,7 +342,7 @@ void deleteFile(const fs::path& path) {
     if (::unlink(path.c_str()) != 0) throwOsError(errno, "cannot delete", path);
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, DiskSync sync) {
     // A link is followed, so that the link stays and its target is replaced.
     fs::path target = path;
     std::error_code error;
@@ -378,7 +378,7 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         writeAll(file.get(), bytes, target);
         // The creation mask applies to a new file, not to one that replaces another.
         if (keepMode && ::fchmod(file.get(), mode) != 0 && errno != EPERM) throwOsError(errno, "cannot write", target);
-        if (::fsync(file.get()) != 0) throwOsError(errno, "cannot write", target);
+        if (sync == DiskSync::wait && ::fsync(file.get()) != 0) throwOsError(errno, "cannot write", target);
         if (file.close() != 0) throwOsError(errno, "cannot write", target);
         if (::rename(temporary.c_str(), target.c_str()) != 0) throwOsError(errno, "cannot replace", target);
     } catch (...) {
@@ -386,6 +386,7 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         throw;
     }
 
+    if (sync == DiskSync::skip) return;
     // The rename itself reaches the disk with the directory.
     int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
