@@ -49,10 +49,10 @@ test:
 	$(BUILD_ENV) cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Measures the programs make run starts, in the same optimised build.
+# Measures the programs make run starts, in the same optimised build, beside
+# dialog and whiptail (installed by bench/run.sh when missing, as root).
 bench: programs
-	@$(QUIETLY) "building the terminal probe zpscreentest" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
-	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS))"
+	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); a few minutes"
 	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
 
 clean:
