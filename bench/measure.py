@@ -503,7 +503,7 @@ def machine():
                     break
     except OSError:
         pass
-    return "%s, %d cores, Linux %s" % (model, os.cpu_count() or 0, platform.release())
+    return "%s, %d cores, Linux %s" % (model, os.cpu_count() or 0, platform.release().split("-")[0])
 
 
 def main():

@@ -81,7 +81,7 @@ else
     cat "$work/compaction.log" >&2
 fi
 
-echo "build: $build ($type, ZP_SANITIZE=$sanitize, flags $flags)"
+echo "build: ${build#"$root"/} ($type, ZP_SANITIZE=$sanitize, flags $flags)"
 echo "measuring: $("$BIN/zp0000" --version 2>/dev/null || echo "zp0000 (no --version)")"
 grep -q __asan_init "$BIN/zp0000" 2>/dev/null &&
     echo "note: the programs are built with AddressSanitizer; their times and memory include the sanitizer's"
