@@ -68,10 +68,10 @@ fuzz-targets:
 fuzz: fuzz-targets
 	@sh fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz $(FUZZ_BUILD)
 
-# Measures the programs make run starts, in the same optimised build.
+# Measures the programs make run starts, in the same optimised build, beside
+# dialog and whiptail (installed by bench/run.sh when missing, as root).
 bench: programs
-	@$(QUIETLY) "building the terminal probe zpscreentest" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
-	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS))"
+	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); a few minutes"
 	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
 
 clean:

@@ -209,7 +209,8 @@ void CommonBlock::writeFile(const fs::path& path) const {
             putWord(out, bitsOf(std::get<float>(value)));
         }
     }
-    writeFileAtomically(path, out);
+    // Lives for the run only: the rename keeps it whole, the disk is not waited for.
+    writeFileAtomically(path, out, DiskSync::skip);
 }
 
 // ---------------------------------------------------------------------------

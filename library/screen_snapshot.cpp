@@ -43,7 +43,8 @@ void writeScreenSnapshot(const fs::path& path, const Screen& screen) {
     putWord(out, screen.cursorVisible() ? 1 : 0);
     putWord(out, static_cast<std::uint32_t>(screen.foreground()));
     putWord(out, static_cast<std::uint32_t>(screen.background()));
-    writeFileAtomically(path, out);
+    // Lives for the run only: the rename keeps it whole, the disk is not waited for.
+    writeFileAtomically(path, out, DiskSync::skip);
 }
 
 std::optional<Screen> readScreenSnapshot(const fs::path& path) {

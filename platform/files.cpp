@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -385,7 +386,26 @@ void deleteFile(const fs::path& path) {
     if (::unlink(path.c_str()) != 0) throwOsError(errno, "cannot delete", path);
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Swaps two names in one step. A rename over an existing file makes ext4
+// (auto_da_alloc) write the new file's blocks out before it returns, half a
+// millisecond of a hand-over that does not wait for the disk otherwise; a
+// swap does not, and the old file can then go. False where the file system
+// cannot swap, or there is no old file: a rename does.
+bool exchangeFiles(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, DiskSync sync) {
     // A link is followed, so that the link stays and its target is replaced.
     fs::path target = path;
     std::error_code error;
@@ -421,14 +441,20 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         writeAll(file.get(), bytes, target);
         // The creation mask applies to a new file, not to one that replaces another.
         if (keepMode && ::fchmod(file.get(), mode) != 0 && errno != EPERM) throwOsError(errno, "cannot write", target);
-        if (::fsync(file.get()) != 0) throwOsError(errno, "cannot write", target);
+        if (sync == DiskSync::wait && ::fsync(file.get()) != 0) throwOsError(errno, "cannot write", target);
         if (file.close() != 0) throwOsError(errno, "cannot write", target);
+        if (sync == DiskSync::skip && exchangeFiles(temporary, target)) {
+            // The old file now has the temporary name.
+            ::unlink(temporary.c_str());
+            return;
+        }
         if (::rename(temporary.c_str(), target.c_str()) != 0) throwOsError(errno, "cannot replace", target);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
 
+    if (sync == DiskSync::skip) return;
     // The rename itself reaches the disk with the directory.
     int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -116,10 +116,18 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 bool fileExists(const std::filesystem::path& path);
 std::uint64_t fileLength(const std::filesystem::path& path);
 void deleteFile(const std::filesystem::path& path);
-// Writes `bytes` to a new file beside `path`, syncs it and renames it into place,
-// so that at every instant either the old or the new file is there, whole.
-// The new file keeps the old one's permissions; a link is followed and stays.
-// On a failure the old file is untouched and no temporary file is left.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Whether a whole-file write waits until the file and its directory are on
+// the disk. Data files do; a file that lives only for the run and is never
+// read after a power loss (the common block and the screen of a hand-over)
+// need not: the rename alone keeps it whole against a killed process.
+enum class DiskSync { wait, skip };
+
+// Writes `bytes` to a new file beside `path`, syncs it (unless told to skip)
+// and renames it into place, so that at every instant either the old or the
+// new file is there, whole. The new file keeps the old one's permissions; a
+// link is followed and stays. On a failure the old file is untouched and no
+// temporary file is left.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         DiskSync sync = DiskSync::wait);
 
 }  // namespace zp

@@ -243,6 +243,7 @@ private:
     KeyDecoder decoder_;
     SavedTerminalState state_;
     bool tooSmall_ = false;
+    bool clearPending_ = false;  // the next picture starts with a clear
     bool active_ = true;
     bool handedOver_ = false;
     Clock::time_point lastByte_{};
@@ -315,11 +316,12 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
 
     if (!start.inherited) {
         send(writer_.enter(state_.alternateScreen));
+        clearPending_ = true;
     } else if (start.shown != nullptr && state_.pictureShown) {
         // The terminal shows the previous program's screen: only what differs goes out.
         shown_ = ShownScreen(*start.shown);
     } else {
-        send(writer_.clear());
+        clearPending_ = true;
     }
     if (!bigEnough(start.size)) {
         askToGrow(start.size);
@@ -373,7 +375,14 @@ void TtyTerminal::show(const Screen& screen) {
     // While the window is too small its message stays; the picture follows
     // in full when it is big enough again.
     if (tooSmall_) return;
-    send(writer_.paint(screen, shown_.update(screen)));
+    // A clear waits for the picture, so that it can blank in the picture's colours.
+    std::string bytes;
+    if (clearPending_) {
+        bytes = writer_.clear(screen, shown_);
+        clearPending_ = false;
+    }
+    bytes += writer_.paint(screen, shown_.update(screen));
+    send(bytes);
 }
 
 void TtyTerminal::fitToSize(bool repaint) {
@@ -390,7 +399,7 @@ void TtyTerminal::fitToSize(bool repaint) {
         // Terminals differ in what a resize does to the picture: send it whole.
         tooSmall_ = false;
         shown_.forget();
-        send(writer_.clear());
+        clearPending_ = true;
     }
 }
 

@@ -85,6 +85,8 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     caps.cursorLeftOne = paddedCapability("cub1");
     caps.carriageReturn = paddedCapability("cr");
     caps.clearScreen = paddedCapability("clear");
+    caps.clearToLineEnd = paddedCapability("el");
+    caps.eraseCharacters = stringCapability("ech");
     caps.resetAttributes = paddedCapability("sgr0");
     caps.bold = paddedCapability("bold");
     caps.blink = paddedCapability("blink");
@@ -108,6 +110,7 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     caps.colors = caps.setForeground.empty() || caps.setBackground.empty() ? 0 : numberCapability("colors");
     caps.autoMargins = flagCapability("am");
     caps.wrapGlitch = flagCapability("xenl");
+    caps.backColourErase = flagCapability("bce");
     caps.lines = numberCapability("lines");
     caps.columns = numberCapability("cols");
     for (std::string_view name : keyCapabilities()) {

@@ -94,8 +94,8 @@ bool TerminalWriter::skipsCell(int row, int col) const {
     return row == rows_ && col == columns_ && caps_.autoMargins && !caps_.wrapGlitch && caps_.autoMarginsOff.empty();
 }
 
-void TerminalWriter::moveTo(std::string& out, int row, int col, const Screen& screen) {
-    if (positionKnown_ && row == cursorRow_ && col == cursorCol_) return;
+std::string TerminalWriter::movement(int row, int col, const Screen& screen) const {
+    if (positionKnown_ && row == cursorRow_ && col == cursorCol_) return {};
     std::string best = formatCapability(caps_.cursorAddress, row - 1, col - 1);
     auto consider = [&best](std::string candidate, bool usable) {
         if (usable && candidate.size() < best.size()) best = std::move(candidate);
@@ -112,7 +112,7 @@ void TerminalWriter::moveTo(std::string& out, int row, int col, const Screen& sc
                 for (int c = cursorCol_; c < col; ++c) {
                     Cell cell = screen.cell(row, c);
                     const Glyph& glyph = glyphs_[cell.ch];
-                    if (cell.attr != *attribute_ || (glyphs_.usesAlternate() && alternate_ != glyph.alternate)) {
+                    if (!looksAlike(cell, *attribute_) || (glyphs_.usesAlternate() && alternate_ != glyph.alternate)) {
                         sameColours = false;
                         break;
                     }
@@ -127,26 +127,30 @@ void TerminalWriter::moveTo(std::string& out, int row, int col, const Screen& sc
             consider(caps_.carriageReturn, col == 1 && !caps_.carriageReturn.empty());
         }
     }
-    out += best;
+    return best;
+}
+
+void TerminalWriter::moveTo(std::string& out, int row, int col, const Screen& screen) {
+    out += movement(row, col, screen);
     positionKnown_ = true;
     cursorRow_ = row;
     cursorCol_ = col;
 }
 
-void TerminalWriter::setAttribute(std::string& out, std::uint8_t attribute) {
-    if (attribute_ && *attribute_ == attribute) return;
+std::string TerminalWriter::attributeChange(std::uint8_t attribute, bool& reset) const {
+    reset = false;
+    if (attribute_ && *attribute_ == attribute) return {};
     TerminalAttribute want = terminalAttributeOf(attribute, caps_.colors);
     TerminalAttribute have;
-    bool reset = true;
+    reset = true;
     if (attribute_) {
         have = terminalAttributeOf(*attribute_, caps_.colors);
         reset = (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
     }
+    std::string out;
     if (reset) {
         out += caps_.resetAttributes;
         have = TerminalAttribute{};
-        // Some terminals leave the alternate character set with the attributes, some do not.
-        if (glyphs_.usesAlternate()) alternate_.reset();
     }
     if (want.bold && !have.bold) out += caps_.bold;
     if (want.blink && !have.blink) out += caps_.blink;
@@ -157,6 +161,14 @@ void TerminalWriter::setAttribute(std::string& out, std::uint8_t attribute) {
     if (want.background != have.background && want.background >= 0) {
         out += formatCapability(caps_.setBackground, want.background);
     }
+    return out;
+}
+
+void TerminalWriter::setAttribute(std::string& out, std::uint8_t attribute) {
+    bool reset = false;
+    out += attributeChange(attribute, reset);
+    // Some terminals leave the alternate character set with the attributes, some do not.
+    if (reset && glyphs_.usesAlternate()) alternate_.reset();
     attribute_ = attribute;
 }
 
@@ -166,6 +178,87 @@ void TerminalWriter::setAlternate(std::string& out, bool alternate) {
     alternate_ = alternate;
 }
 
+bool TerminalWriter::erasesInColour() const { return caps_.backColourErase && caps_.colors >= 8; }
+
+bool TerminalWriter::erasableIn(std::uint8_t attribute) const {
+    // An erase takes the background colour alone: not blink, not reverse video.
+    TerminalAttribute shown = terminalAttributeOf(attribute, caps_.colors);
+    return erasesInColour() && shown.background >= 0 && !shown.blink && !shown.reverse;
+}
+
+bool TerminalWriter::looksAlike(Cell cell, std::uint8_t attribute) const {
+    if (cell.attr == attribute) return true;
+    // A blank shows its background only; the foreground and bold are not seen.
+    if (glyphs_[cell.ch].bytes != " ") return false;
+    TerminalAttribute a = terminalAttributeOf(cell.attr, caps_.colors);
+    TerminalAttribute b = terminalAttributeOf(attribute, caps_.colors);
+    return a.background == b.background && a.reverse == b.reverse && a.blink == b.blink;
+}
+
+bool TerminalWriter::blankIn(Cell cell, std::uint8_t attribute) const {
+    return glyphs_[cell.ch].bytes == " " && looksAlike(cell, attribute);
+}
+
+std::size_t TerminalWriter::colourCost(const CellRun& run, const Screen& screen) const {
+    const Cell cell = screen.cell(run.row, run.firstCol);
+    if (attribute_ && looksAlike(cell, *attribute_)) return 0;
+    bool reset = false;
+    return attributeChange(cell.attr, reset).size();
+}
+
+// Erases the blanks of `run` from `col` on, when that is shorter than writing
+// them; `col` is then the last cell erased.
+bool TerminalWriter::eraseBlanks(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn, int& col,
+                                 ErasedToLineEnd& erased) {
+    const Cell first = screen.cell(run.row, col);
+    if (glyphs_[first.ch].bytes != " ") return false;
+    // In the colours already set when they show the same blank.
+    const std::uint8_t colours = attribute_ && looksAlike(first, *attribute_) ? *attribute_ : first.attr;
+    if (!erasableIn(colours)) return false;
+    int stretch = 0;
+    while (col + stretch <= run.lastCol && blankIn(screen.cell(run.row, col + stretch), colours)) ++stretch;
+
+    // To the end of the row, when the rest of the row shows these blanks
+    // (later runs of the row with it); only on a terminal as wide as the
+    // screen, whose row ends there too.
+    bool toLineEnd = columns_ == kScreenCols && !caps_.clearToLineEnd.empty();
+    for (int c = col; toLineEnd && c <= kScreenCols; ++c) toLineEnd = blankIn(screen.cell(run.row, c), colours);
+    std::string erase;
+    if (toLineEnd) {
+        erase = caps_.clearToLineEnd;
+        if (!rowGoesOn && erase.size() >= static_cast<std::size_t>(stretch)) return false;
+    } else if (!caps_.eraseCharacters.empty()) {
+        erase = formatCapability(caps_.eraseCharacters, stretch);
+        // The erase leaves the cursor where it was: the rest of the run is reached by moving.
+        std::size_t onward = col + stretch <= run.lastCol ? formatCapability(caps_.cursorRight, stretch).size() : 0;
+        if (caps_.cursorRight.empty() || erase.size() + onward >= static_cast<std::size_t>(stretch)) return false;
+    } else {
+        return false;
+    }
+    moveTo(out, run.row, col, screen);
+    setAttribute(out, colours);
+    out += erase;
+    if (toLineEnd) erased[run.row] = col;
+    col += stretch - 1;
+    return true;
+}
+
+void TerminalWriter::paintRun(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn,
+                              ErasedToLineEnd& erased) {
+    for (int col = run.firstCol; col <= run.lastCol; ++col) {
+        if (erased[run.row] != 0 && col >= erased[run.row]) return;  // erased with the rest of the row
+        if (skipsCell(run.row, col)) continue;
+        if (erasesInColour() && eraseBlanks(out, screen, run, rowGoesOn, col, erased)) continue;
+        Cell cell = screen.cell(run.row, col);
+        const Glyph& glyph = glyphs_[cell.ch];
+        moveTo(out, run.row, col, screen);
+        if (!attribute_ || !looksAlike(cell, *attribute_)) setAttribute(out, cell.attr);
+        setAlternate(out, glyph.alternate);
+        out += glyph.bytes;
+        if (++cursorCol_ > columns_) positionKnown_ = false;  // at the margin: where it is depends on the terminal
+    }
+}
+
 std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRun>& runs) {
     std::string out;
     bool visible = screen.cursorVisible();
@@ -173,18 +266,46 @@ std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRu
         out += caps_.cursorInvisible;
         cursorShown_ = false;
     }
-    for (const CellRun& run : runs) {
-        for (int col = run.firstCol; col <= run.lastCol; ++col) {
-            if (skipsCell(run.row, col)) continue;
-            Cell cell = screen.cell(run.row, col);
-            const Glyph& glyph = glyphs_[cell.ch];
-            moveTo(out, run.row, col, screen);
-            setAttribute(out, cell.attr);
-            setAlternate(out, glyph.alternate);
-            out += glyph.bytes;
-            if (++cursorCol_ > columns_) positionKnown_ = false;  // at the margin: where it is depends on the terminal
+    // In order, but of the next few runs one that starts in the colours
+    // already set goes first: of a bar that moves, the new bar is written
+    // before the old, and the colours change once instead of twice. The run
+    // under a cursor that shows goes last, so that the field being typed
+    // keeps its colours set for the next character.
+    constexpr std::size_t kRunsWeighed = 8;
+    std::vector<bool> painted(runs.size(), false);
+    std::optional<std::size_t> underCursor;
+    for (std::size_t i = 0; visible && i < runs.size(); ++i) {
+        const CellRun& run = runs[i];
+        if (run.row == screen.cursorRow() && run.firstCol <= screen.cursorCol() && screen.cursorCol() <= run.lastCol) {
+            underCursor = i;
+            painted[i] = true;
         }
     }
+    ErasedToLineEnd erased{};
+    auto paintOne = [&](std::size_t i) {
+        const bool rowGoesOn = i + 1 < runs.size() && runs[i + 1].row == runs[i].row;
+        paintRun(out, screen, runs[i], rowGoesOn, erased);
+        painted[i] = true;
+    };
+    std::size_t first = 0;
+    while (first < runs.size() && painted[first]) ++first;
+    while (first < runs.size()) {
+        std::size_t chosen = first;
+        std::size_t cheapest = colourCost(runs[first], screen);
+        std::size_t weighed = 1;
+        for (std::size_t i = first + 1; i < runs.size() && weighed < kRunsWeighed && cheapest > 0; ++i) {
+            if (painted[i]) continue;
+            ++weighed;
+            std::size_t cost = colourCost(runs[i], screen);
+            if (cost < cheapest) {
+                cheapest = cost;
+                chosen = i;
+            }
+        }
+        paintOne(chosen);
+        while (first < runs.size() && painted[first]) ++first;
+    }
+    if (underCursor) paintOne(*underCursor);
     if (visible) {
         moveTo(out, screen.cursorRow(), std::min(screen.cursorCol(), kScreenCols), screen);
         if (cursorShown_ != true) {
@@ -195,15 +316,66 @@ std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRu
     return out;
 }
 
-std::string TerminalWriter::clear() {
-    std::string out = caps_.resetAttributes;
+std::string TerminalWriter::clearIn(std::optional<std::uint8_t> colours) {
+    std::string out;
+    attribute_.reset();
+    if (colours) {
+        setAttribute(out, *colours);
+    } else {
+        out += caps_.resetAttributes;
+    }
     if (glyphs_.usesAlternate()) {
         out += caps_.exitAlternateCharset;
         alternate_ = false;
     }
     out += caps_.clearScreen;
-    positionKnown_ = false;
-    attribute_.reset();
+    // The clear puts the cursor home.
+    positionKnown_ = true;
+    cursorRow_ = 1;
+    cursorCol_ = 1;
+    return out;
+}
+
+std::string TerminalWriter::clear() { return clearIn(std::nullopt); }
+
+std::string TerminalWriter::clear(const Screen& screen, ShownScreen& shown) {
+    shown.forget();
+    if (!erasesInColour()) return clear();
+    // The colours that leave the most blanks of the screen shown by the
+    // clear itself: a blank in other colours of the same background shows
+    // the same.
+    std::array<int, 256> blanks{};
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+            Cell cell = screen.cell(row, col);
+            if (glyphs_[cell.ch].bytes == " " && erasableIn(cell.attr)) ++blanks[cell.attr];
+        }
+    }
+    std::optional<std::uint8_t> colours;
+    int covered = 0;
+    for (int a = 0; a < 256; ++a) {
+        if (blanks[a] == 0) continue;
+        int alike = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (blanks[b] != 0 && looksAlike(Cell{' ', static_cast<std::uint8_t>(b)}, static_cast<std::uint8_t>(a)))
+                alike += blanks[b];
+        }
+        if (alike > covered) {
+            covered = alike;
+            colours = static_cast<std::uint8_t>(a);
+        }
+    }
+    if (!colours) return clear();
+
+    std::string out = clearIn(colours);
+    Screen cleared;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+            Cell cell = screen.cell(row, col);
+            cleared.setCell(row, col, blankIn(cell, *colours) ? cell : Cell{' ', *colours});
+        }
+    }
+    shown = ShownScreen(cleared);
     return out;
 }
 
@@ -232,12 +404,11 @@ std::string TerminalWriter::tooSmall() {
     return out;
 }
 
-std::string TerminalWriter::enter(bool alternateScreen) {
+std::string TerminalWriter::enter(bool alternateScreen) const {
     std::string out;
     if (alternateScreen) out += caps_.enterAlternateScreen;
     if (caps_.autoMargins && !caps_.wrapGlitch) out += caps_.autoMarginsOff;
     if (glyphs_.usesAlternate()) out += caps_.enableAlternateCharset;
-    out += clear();
     return out;
 }
 

@@ -6,6 +6,7 @@
 // set, so that a typed character costs one byte. The writer only makes bytes:
 // it can be tested without a terminal.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ struct TerminalCapabilities {
     std::string cursorLeft;        // cub: count
     std::string cursorLeftOne;     // cub1
     std::string carriageReturn;    // cr
-    std::string clearScreen;       // clear
+    std::string clearScreen;       // clear: and the cursor home
+    std::string clearToLineEnd;    // el
+    std::string eraseCharacters;   // ech: count, the cursor stays
     std::string resetAttributes;   // sgr0
     std::string bold;              // bold
     std::string blink;             // blink
@@ -47,6 +50,7 @@ struct TerminalCapabilities {
     int colors = 0;                // colors
     bool autoMargins = false;      // am
     bool wrapGlitch = false;       // xenl: writing the last column does not wrap yet
+    bool backColourErase = false;  // bce: what is erased takes the background colour set
     int lines = 0;                 // lines, when the terminal cannot be asked
     int columns = 0;               // cols
     // The key sequences of the description, with the PC keys they stand for.
@@ -103,15 +107,24 @@ public:
     void forgetState();
 
     // The bytes that put the runs of `screen` on the terminal, then its cursor.
+    // The runs go out in the order that costs the fewest bytes (a colour
+    // already set first); where the terminal erases in the colours set,
+    // stretches of blanks are erased instead of written.
     std::string paint(const Screen& screen, const std::vector<CellRun>& runs);
 
     // Blanks the whole terminal in its own colours.
     std::string clear();
+    // Blanks the whole terminal for `screen`: in the colours of most of its
+    // blank cells where the terminal erases in the colours set, so that
+    // painting it afterwards sends only the rest. `shown` then holds what
+    // the terminal shows.
+    std::string clear(const Screen& screen, ShownScreen& shown);
     // A terminal too small for the screen: a message in place of it.
     std::string tooSmall();
 
-    // Taking the terminal over from the shell, and giving it back.
-    std::string enter(bool alternateScreen);
+    // Taking the terminal over from the shell (the clear is left to the
+    // first picture: see clear(screen, shown)), and giving it back.
+    std::string enter(bool alternateScreen) const;
     std::string leave(bool alternateScreen) const;
 
     // The bell, nothing when the terminal has none (it flashes instead: see
@@ -119,10 +132,24 @@ public:
     std::string bell() const;
 
 private:
+    // For each row, the column from which it was erased to its end (0: none).
+    using ErasedToLineEnd = std::array<int, kScreenRows + 1>;
+
+    std::string movement(int row, int col, const Screen& screen) const;
     void moveTo(std::string& out, int row, int col, const Screen& screen);
+    std::string attributeChange(std::uint8_t attribute, bool& reset) const;
     void setAttribute(std::string& out, std::uint8_t attribute);
     void setAlternate(std::string& out, bool alternate);
     bool skipsCell(int row, int col) const;
+    bool erasesInColour() const;
+    bool erasableIn(std::uint8_t attribute) const;
+    bool looksAlike(Cell cell, std::uint8_t attribute) const;
+    bool blankIn(Cell cell, std::uint8_t attribute) const;
+    std::string clearIn(std::optional<std::uint8_t> colours);
+    std::size_t colourCost(const CellRun& run, const Screen& screen) const;
+    bool eraseBlanks(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn, int& col,
+                     ErasedToLineEnd& erased);
+    void paintRun(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn, ErasedToLineEnd& erased);
 
     TerminalCapabilities caps_;
     int rows_;

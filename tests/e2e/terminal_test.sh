@@ -53,7 +53,10 @@ e2e_wait_for "╔═════"
 e2e_wait_for "║ Box: ┌─┐│└┘ ■ ◄ ↑↓ é░▒▓"
 colors=$(e2e_screen_colors)
 grep -q $'\e\\[5mBLINKING' <<<"$colors" || e2e_fail "BLINKING is not sent blinking"
-grep -q $'\e\\[97m\e\\[44m 1 ' <<<"$colors" || e2e_fail "bright white on blue is not sent as such"
+# Bright white set last, then at most background changes: a blank shows
+# only its background, so it may be sent in any foreground.
+bright_on_blue=$'\e\\[97m[^\e]*(\e\\[4[0-7]m[^\e]*)*\e\\[44m'
+sed -n 8p <<<"$colors" | grep -qE "$bright_on_blue 1 " || e2e_fail "bright white on blue is not sent as such"
 
 e2e_keys F1;     expect_last_key "F1"
 e2e_keys F2;     expect_last_key "F2"
@@ -70,7 +73,7 @@ e2e_type "é";    expect_last_key "char 130"
 
 # The menu bar (bright white on blue) moves down with Down.
 e2e_keys Down;   expect_last_key "Down"
-e2e_screen_colors | sed -n 7p | grep -q $'\e\\[97m\e\\[44m System options' ||
+e2e_screen_colors | sed -n 7p | grep -qE "$bright_on_blue System options" ||
     e2e_fail "the menu bar did not move to the second line"
 
 # With the keypad in application mode its digits still arrive as digits.
