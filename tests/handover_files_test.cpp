@@ -12,6 +12,7 @@
 #include <string>
 
 #include "library/commons.h"
+#include "library/screen_snapshot.h"
 #include "platform/files.h"
 #include "program_fixture.h"
 
