@@ -59,7 +59,21 @@ namespace {
 // (each one replaces the process of the one before).
 constexpr std::string_view kPrivatePrefix = "zp-common-";
 
+// Where the run's private directory goes: TMPDIR when the user names one;
+// otherwise a directory in memory, the user's runtime directory or
+// /dev/shm, so that a hand-over never waits on a disk; otherwise the
+// system's temporary directory.
 fs::path temporaryBase() {
+    if (std::optional<std::string> chosen = environmentVariable("TMPDIR"); chosen && !chosen->empty()) return *chosen;
+    const auto usable = [](const fs::path& directory) {
+        struct stat info {};
+        return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               ::access(directory.c_str(), W_OK | X_OK) == 0;
+    };
+    if (std::optional<std::string> runtime = environmentVariable("XDG_RUNTIME_DIR");
+        runtime && !runtime->empty() && usable(*runtime))
+        return *runtime;
+    if (usable("/dev/shm")) return "/dev/shm";
     std::error_code error;
     fs::path base = fs::temp_directory_path(error);
     return error ? fs::path("/tmp") : base;

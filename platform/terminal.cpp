@@ -65,14 +65,32 @@ constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT
 constexpr char kWakeResize = 'w';
 constexpr char kWakeResumed = 'c';
 
-void writeRaw(const char* data, std::size_t length) {
+// Writes all the bytes; false when the terminal keeps failing. A terminal
+// that cannot take them at once (its buffer full, the other end reading
+// slowly) is waited for without using the processor; a write that fails is
+// tried again a few times before the terminal counts as gone.
+// Async-signal-safe.
+bool writeRaw(const char* data, std::size_t length) {
+    constexpr int kFailuresAllowed = 3;
+    int failures = 0;
     while (length > 0) {
         ssize_t n = ::write(kOutput, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+            failures = 0;
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone; nothing more can be shown
-        data += n;
-        length -= static_cast<std::size_t>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd writable = {kOutput, POLLOUT, 0};
+            if (::poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (++failures > kFailuresAllowed) return false;
+        struct pollfd pause = {-1, 0, 0};
+        ::poll(&pause, 1, 10);
     }
+    return true;
 }
 
 // Async-signal-safe.
@@ -90,6 +108,16 @@ void wake(char why) {
         [[maybe_unused]] ssize_t ignored = ::write(fd, &why, 1);
         errno = saved;
     }
+}
+
+// The terminal is gone: the modes are put back as far as they can be, the
+// run's private files removed, and the program ends as by a hang-up.
+[[noreturn]] void endAsHangUp() {
+    restoreInEmergency();
+    removeInEmergency();
+    ::signal(SIGHUP, SIG_DFL);
+    ::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
 }
 
 void onTerminatingSignal(int signal) {
@@ -228,7 +256,11 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void send(const std::string& bytes) const { writeRaw(bytes.data(), bytes.size()); }
+    // A terminal that cannot be written to any more is gone: the program
+    // ends as a hang-up ends it, and no picture counts as shown.
+    void send(const std::string& bytes) const {
+        if (!writeRaw(bytes.data(), bytes.size())) endAsHangUp();
+    }
     void handleWakeUps();
     void fitToSize(bool repaint);
     void askToGrow(TerminalSize size) const;
@@ -423,11 +455,7 @@ void TtyTerminal::terminalGone() {
     // End of input: the terminal hung up (or was closed under us). Waiting
     // again would spin, and going on would start program after program
     // without anyone there: end as a lost connection ends the suite.
-    restoreInEmergency();
-    removeInEmergency();
-    ::signal(SIGHUP, SIG_DFL);
-    ::raise(SIGHUP);
-    std::_Exit(128 + SIGHUP);
+    endAsHangUp();
 }
 
 Key TtyTerminal::readKey(std::optional<Clock::time_point> deadline) {

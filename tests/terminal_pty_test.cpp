@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/key_decoder.h"
@@ -462,6 +463,84 @@ TEST(TerminalPtyTest, UncaughtExceptionAndExitRestoreTheTerminal) {
         EXPECT_NE(child.output().find(kAlternateOff), std::string::npos);
         EXPECT_TRUE(canonical(child.modes()));
     }
+}
+
+}  // namespace
+}  // namespace zp
+
+namespace zp {
+namespace {
+
+// A terminal that cannot take the picture at once (the other end reads
+// nothing for a while, the program's output does not block) gets all of it
+// once it reads again: no byte is dropped and taken as shown. The output
+// goes through a small pipe here, which, unlike a pty, holds what it holds
+// until it is read.
+TEST(TerminalPtyTest, AWriteTheTerminalCannotTakeAtOnceIsWaitedFor) {
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_GE(::fcntl(output[0], F_SETPIPE_SZ, 4096), 0);
+    const std::string painted = ::testing::TempDir() + "zp-painted-" + std::to_string(::getpid());
+    ::unlink(painted.c_str());
+    PtyChild child(25, 80, [&](int report) {
+        Screen screen;
+        auto terminal = Terminal::open(screen, nullptr);
+        ::close(output[0]);
+        ::fcntl(output[1], F_SETFL, O_NONBLOCK);
+        ::dup2(output[1], STDOUT_FILENO);
+        for (int round = 0; round < 60; ++round) {
+            for (int row = 1; row <= 25; ++row)
+                for (int col = 1; col <= 80; ++col)
+                    screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round + row * 3 + col) % 26), 7});
+            terminal->keyboard().waitKey(1ms);  // shows the picture
+        }
+        screen.printAt(12, 30, "ALL SHOWN");
+        terminal->keyboard().waitKey(1ms);
+        std::ofstream(painted) << "painted";
+        PtyChild::report(report, "painted");
+        terminal->keyboard().waitKey();
+        return 0;
+    });
+    ::close(output[1]);
+    // Nothing is read until the program has painted, or has waited a while
+    // for the terminal to read (as it does when it waits for it).
+    for (int i = 0; i < 100 && ::access(painted.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(20ms);
+    ::unlink(painted.c_str());
+    std::string received;
+    char buffer[4096];
+    while (received.find("ALL SHOWN") == std::string::npos) {
+        struct pollfd readable = {output[0], POLLIN, 0};
+        if (::poll(&readable, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    EXPECT_NE(received.find("ALL SHOWN"), std::string::npos) << "the last picture was lost";
+    // Each of the 60 pictures changed all 2000 cells: each reached the terminal.
+    EXPECT_GE(received.size(), 60u * 2000u) << "pictures were dropped";
+    EXPECT_EQ(child.reported(), "painted");
+    child.type("q");
+}
+
+// A terminal every write to fails is gone, as a hung-up one is: the program
+// ends, instead of going on to show pictures nobody sees.
+TEST(TerminalPtyTest, ATerminalThatKeepsFailingIsTreatedAsGone) {
+    PtyChild child(25, 80, [](int report) {
+        Screen screen;
+        screen.printAt(1, 1, "READY");
+        auto terminal = Terminal::open(screen, nullptr);
+        terminal->keyboard().waitKey(0ms);
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+        screen.printAt(2, 1, "NEVER SEEN");
+        terminal->keyboard().waitKey(0ms);
+        PtyChild::report(report, "went on");
+        return 0;
+    });
+    const int status = child.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    EXPECT_EQ(child.reported(100ms), "(nothing reported)");
 }
 
 }  // namespace
