@@ -20,7 +20,7 @@ Bytes readRecordOrNew(const std::filesystem::path& path, const Layout& layout, l
     const int recordLength = layout.recordLength;
     Bytes record = layout.newRecord();
     if (!fileExists(path)) return record;
-    RecordFile file(path, recordLength);
+    const RecordFile file(path, recordLength, OpenMode::readOnly);
     const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(recordLength);
     const std::uint64_t length = file.lengthBytes();
     if (length <= start) return record;
@@ -90,7 +90,7 @@ bool storeAccessAllows(std::string_view storeAccessList, double storeNumber) {
 std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010, std::string_view storeAccessList) {
     std::vector<StoreListing> stores;
     if (!fileExists(zpd010)) return stores;
-    RecordFile file(zpd010, storeDirectoryEntry::recordLength);
+    const RecordFile file(zpd010, storeDirectoryEntry::recordLength, OpenMode::readOnly);
     const auto slotCount = static_cast<long>(file.lengthBytes() / storeDirectoryEntry::recordLength);
     for (long slot = storeDirectoryEntry::firstSlot; slot <= slotCount; ++slot) {
         const Bytes bytes = file.read(slot);
@@ -239,10 +239,9 @@ Bytes readDriveSpecRecord(const std::filesystem::path& zpd000) {
 // ---- ZPD006
 
 std::optional<Bytes> readPeriodCalendar(const std::filesystem::path& zpd006) {
-    if (!fileExists(zpd006) || fileLength(zpd006) < static_cast<std::uint64_t>(periodCalendar::recordLength)) {
-        return std::nullopt;
-    }
-    RecordFile file(zpd006, periodCalendar::recordLength);
+    if (!fileExists(zpd006)) return std::nullopt;
+    const RecordFile file(zpd006, periodCalendar::recordLength, OpenMode::readOnly);
+    if (file.lengthBytes() < static_cast<std::uint64_t>(periodCalendar::recordLength)) return std::nullopt;
     return file.read(1);
 }
 

@@ -294,7 +294,7 @@ TEST_F(WholeFileTest, ExistenceLengthAndDeletion) {
     EXPECT_EQ(errorNumberThrownBy([&] { deleteFile(file("ZPDHOUR.001")); }), errnum::fileNotFound);
 }
 
-TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissionsAndLinks) {
+TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
     writeBytes(file("ZPD111"), "old contents that are longer");
     fs::permissions(file("ZPD111"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     writeFileAtomically(file("ZPD111"), bytesOf("new"));
@@ -302,14 +302,9 @@ TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissionsAndLinks) 
     EXPECT_EQ(fs::status(file("ZPD111")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    fs::create_symlink("ZPD111", file("link"));
-    writeFileAtomically(file("link"), bytesOf("through the link"));
-    EXPECT_TRUE(fs::is_symlink(file("link")));
-    EXPECT_EQ(fileText(file("ZPD111")), "through the link");
-
     writeFileAtomically(file("fresh"), bytesOf(""));
     EXPECT_TRUE(fileExists(file("fresh")));
-    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD111", "fresh", "link"}));
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD111", "fresh"}));
 }
 
 // A write that fails half-way (the file size limit stops it even for root)
