@@ -613,6 +613,9 @@ fs::path writeTemporary(const fs::path& target, std::span<const std::uint8_t> by
     const bool replacing = ::lstat(target.c_str(), &old) == 0;
     if (replacing) {
         if (!S_ISREG(old.st_mode)) throwNotRegular(target, old.st_mode, "cannot write");
+        // A file its user may not write is not replaced either, though the
+        // directory would allow it.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throwOsError(errno, "cannot write", target);
         mode = old.st_mode & 07777;
     } else if (errno != ENOENT) {
         throwOsError(errno, "cannot write", target);

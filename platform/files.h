@@ -116,7 +116,8 @@ struct FileImage {
 
 // Writes each file whole to a new file beside its name (".NAME.zp-tmp-HOST-PID-N"),
 // syncs it and renames it into place, so that at every instant each file is
-// there whole, old or new. The new file keeps the old one's permissions. A
+// there whole, old or new. The new file keeps the old one's permissions; one
+// its user may not write is not replaced (70). A
 // symbolic link or anything but a regular file in the place of a file is
 // refused (75): the rewrite never writes through a link nor replaces its
 // target. On a failure before the first rename every old file is untouched
