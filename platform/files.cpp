@@ -381,7 +381,7 @@ RecordFile::RecordFile(const fs::path& path, int recordLength, OpenMode mode)
     fd_ = openDataFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, ownerOnly ? 0600 : 0666, "cannot open");
     struct stat info {};
     // A secret kept by an older version, or copied in, may be open to others.
-    if (ownerOnly && ::fstat(fd_, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd_, info.st_mode & 0700);
+    if (ownerOnly && ::fstat(fd_, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd_, 0600);
 }
 
 RecordFile::~RecordFile() {

@@ -47,7 +47,9 @@ std::function<StoreResult(const std::string&)> storeTyped(Bytes& record, const F
 class ModemSetup {
 public:
     explicit ModemSetup(ProgramState& state) : state_(state), ctx_(state.ctx) {}
-    ~ModemSetup() { ::explicit_bzero(record_.data(), record_.size()); }
+    ~ModemSetup() {
+        if (!record_.empty()) ::explicit_bzero(record_.data(), record_.size());
+    }
     ModemSetup(const ModemSetup&) = delete;
     ModemSetup& operator=(const ModemSetup&) = delete;
 
