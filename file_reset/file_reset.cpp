@@ -210,10 +210,12 @@ HandOver resetRingOut(ProgramContext& ctx) {
     // both reset (see writeFilesAtomically).
     const std::filesystem::path ringOutPath = ctx.fileOf(ringOutRecord::file);
     const std::filesystem::path ringOut2Path = ctx.fileOf(ringOut2Record::file);
-    auto [ringOut, ringOut2] = atLocation(ctx, at::ringOutOpen, [&] {
+    auto images = atLocation(ctx, at::ringOutOpen, [&] {
         return std::pair{imageOf(ringOutPath, ringOutRecord::recordLength, kRingOutRecords),
                          imageOf(ringOut2Path, ringOut2Record::recordLength, kRingOutRecords)};
     });
+    Bytes& ringOut = images.first;
+    Bytes& ringOut2 = images.second;
 
     // An MBF zero is all zero bytes, so a record of zero bytes holds every
     // total at 0; only the text fields of ZPDRING. need their blanks.
@@ -228,8 +230,8 @@ HandOver resetRingOut(ProgramContext& ctx) {
 
     const std::string problem = stampRingOutDays(ctx, ringOut);
     atLocation(ctx, at::ringOutWrite, [&] {
-        const FileImage images[] = {{ringOutPath, ringOut}, {ringOut2Path, ringOut2}};
-        writeFilesAtomically(images);
+        const FileImage replaced[] = {{ringOutPath, ringOut}, {ringOut2Path, ringOut2}};
+        writeFilesAtomically(replaced);
     });
     if (!problem.empty()) {
         // The reset is done; only the days are missing. Say so until a key.
