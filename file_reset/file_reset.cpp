@@ -22,7 +22,6 @@ inline constexpr int ringOutOpen = 15110;
 inline constexpr int ringOutWrite = 15120;
 inline constexpr int readPeriod = 15130;
 inline constexpr int readCalendar = 15131;
-inline constexpr int writeStamps = 15132;
 inline constexpr int projectionConfirm = 15200;
 inline constexpr int projectionOpen = 15210;
 inline constexpr int projectionWrite = 15220;
@@ -86,6 +85,21 @@ std::optional<Date> periodStart(const Bytes& calendar, int period) {
     const auto year = wholeIn(view.text(pc::year.nth(period, pc::stride)), 0, 99);
     if (!month || !day || !year) return std::nullopt;
     return Date{fullYear(*year), *month, *day};
+}
+
+// Record r (from 1) of a file's bytes in memory, which hold it whole.
+std::span<std::uint8_t> recordIn(Bytes& image, int recordLength, long r) {
+    return {image.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(recordLength),
+            static_cast<std::size_t>(recordLength)};
+}
+
+// A file the reset writes whole, as it is now (none when missing), with room
+// for at least `records` records; what lies behind them is kept.
+Bytes imageOf(const std::filesystem::path& path, int recordLength, long records) {
+    Bytes image = readRegularFileIfPresent(path).value_or(Bytes{});
+    const std::size_t least = static_cast<std::size_t>(records) * static_cast<std::size_t>(recordLength);
+    if (image.size() < least) image.resize(least, 0);
+    return image;
 }
 
 long dayNumberOf(const Date& date) { return dayNumber(date.year, date.month, date.day); }
@@ -164,19 +178,15 @@ StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calenda
     return plan;
 }
 
-std::string stampRingOutDays(ProgramContext& ctx, RecordFile& ringOut) {
+std::string stampRingOutDays(ProgramContext& ctx, Bytes& ringOut) {
     const double period = atLocation(ctx, at::readPeriod, [&] { return storeFiles::currentPeriodNumber(ctx); });
     const auto calendar =
         atLocation(ctx, at::readCalendar, [&] { return storeFiles::readPeriodCalendar(ctx.fileOf(periodCalendar::file)); });
     const StampPlan plan = planDayStamps(period, calendar, ctx.clock.date());
     if (!plan.problem.empty()) return plan.problem;
-    atLocation(ctx, at::writeStamps, [&] {
-        for (const DayStamp& day : plan.stamps) {
-            Bytes record = ringOut.read(day.recordNumber);
-            RecordView(record).setText(ringOutRecord::dayStamp, day.stamp);
-            ringOut.write(day.recordNumber, record);
-        }
-    });
+    for (const DayStamp& day : plan.stamps)
+        RecordView(recordIn(ringOut, ringOutRecord::recordLength, day.recordNumber))
+            .setText(ringOutRecord::dayStamp, day.stamp);
     return {};
 }
 
@@ -195,30 +205,33 @@ HandOver resetRingOut(ProgramContext& ctx) {
     ctx.blinkingColors();
     ctx.screen.printAt(23, 1, "Resetting Ringout files.  Please stand by...");
 
-    auto files = atLocation(ctx, at::ringOutOpen, [&] {
-        return std::pair{RecordFile(ctx.fileOf(ringOutRecord::file), ringOutRecord::recordLength),
-                         RecordFile(ctx.fileOf(ringOut2Record::file), ringOut2Record::recordLength)};
+    // Both files are made anew in memory and replaced together, so that a
+    // failure anywhere, a full disk or a crash leaves them as they were or
+    // both reset (see writeFilesAtomically).
+    const std::filesystem::path ringOutPath = ctx.fileOf(ringOutRecord::file);
+    const std::filesystem::path ringOut2Path = ctx.fileOf(ringOut2Record::file);
+    auto images = atLocation(ctx, at::ringOutOpen, [&] {
+        return std::pair{imageOf(ringOutPath, ringOutRecord::recordLength, kRingOutRecords),
+                         imageOf(ringOut2Path, ringOut2Record::recordLength, kRingOutRecords)};
     });
-    RecordFile& ringOut = files.first;
-    RecordFile& ringOut2 = files.second;
+    Bytes& ringOut = images.first;
+    Bytes& ringOut2 = images.second;
 
     // An MBF zero is all zero bytes, so a record of zero bytes holds every
     // total at 0; only the text fields of ZPDRING. need their blanks.
-    Bytes clearedDay(ringOutRecord::recordLength, 0);
-    RecordView(clearedDay).setText(ringOutRecord::filler, "");
-    RecordView(clearedDay).setText(ringOutRecord::dayStamp, "");  // blank until a day is stamped in
-    const Bytes clearedDay2(ringOut2Record::recordLength, 0);
-    atLocation(ctx, at::ringOutWrite, [&] {
-        for (long r = 1; r <= kRingOutRecords; ++r) {
-            ringOut.write(r, clearedDay);
-            ringOut2.write(r, clearedDay2);
-        }
-    });
+    for (long r = 1; r <= kRingOutRecords; ++r) {
+        const auto day = recordIn(ringOut, ringOutRecord::recordLength, r);
+        std::fill(day.begin(), day.end(), 0);
+        RecordView(day).setText(ringOutRecord::filler, "");
+        RecordView(day).setText(ringOutRecord::dayStamp, "");  // blank until a day is stamped in
+        const auto day2 = recordIn(ringOut2, ringOut2Record::recordLength, r);
+        std::fill(day2.begin(), day2.end(), 0);
+    }
 
     const std::string problem = stampRingOutDays(ctx, ringOut);
     atLocation(ctx, at::ringOutWrite, [&] {
-        ringOut.close();
-        ringOut2.close();
+        const FileImage replaced[] = {{ringOutPath, ringOut}, {ringOut2Path, ringOut2}};
+        writeFilesAtomically(replaced);
     });
     if (!problem.empty()) {
         // The reset is done; only the days are missing. Say so until a key.
@@ -245,23 +258,20 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
     ctx.blinkingColors();
     ctx.screen.printAt(23, 1, "Resetting Projection history file.  Please stand by...");
 
-    RecordFile history = atLocation(ctx, at::projectionOpen, [&] {
-        return RecordFile(ctx.fileOf(projectionHistoryRecord::file), projectionHistoryRecord::recordLength);
+    const std::filesystem::path historyPath = ctx.fileOf(projectionHistoryRecord::file);
+    Bytes history = atLocation(ctx, at::projectionOpen, [&] {
+        return imageOf(historyPath, projectionHistoryRecord::recordLength, kProjectionRecords);
     });
-    atLocation(ctx, at::projectionWrite, [&] {
-        namespace ph = projectionHistoryRecord;
-        for (long r = 1; r <= kProjectionRecords; ++r) {
-            // The bytes behind the 24 pairs stay as the record held them.
-            Bytes record = history.read(r);
-            RecordView view(record);
-            for (int i = 1; i <= ph::pairCount; ++i) {
-                view.setNumber(ph::value.nth(i, ph::stride), 0);
-                view.setNumber(ph::count.nth(i, ph::stride), 0);
-            }
-            history.write(r, record);
+    namespace ph = projectionHistoryRecord;
+    for (long r = 1; r <= kProjectionRecords; ++r) {
+        // The bytes behind the 24 pairs stay as the record held them.
+        RecordView view(recordIn(history, ph::recordLength, r));
+        for (int i = 1; i <= ph::pairCount; ++i) {
+            view.setNumber(ph::value.nth(i, ph::stride), 0);
+            view.setNumber(ph::count.nth(i, ph::stride), 0);
         }
-        history.close();
-    });
+    }
+    atLocation(ctx, at::projectionWrite, [&] { writeFileAtomically(historyPath, history); });
     return completeAndExit(ctx);
 }
 

@@ -2,7 +2,9 @@
 // The file reset program ZP0150: function 1 clears a store's two ring-out
 // financial files and stamps into the first one the days of the current and
 // previous accounting periods; function 2 clears its projection history.
-// Each asks for confirmation first and ends in the main menu.
+// Each asks for confirmation first and ends in the main menu. A reset reads
+// everything it needs first and then replaces its files whole: it changes
+// all of them or none.
 
 #include <optional>
 #include <string>
@@ -49,9 +51,9 @@ struct StampPlan {
 // `today` the clock's date, MM-DD-YYYY.
 StampPlan planDayStamps(double periodNumber, const std::optional<Bytes>& calendar, std::string_view today);
 
-// Stamps the days into the open ZPDRING. file, reading the period number
-// from ZPD010 and the calendar from ZPD006. Returns the problem that kept it
-// from stamping, empty when it did its work.
-std::string stampRingOutDays(ProgramContext& ctx, RecordFile& ringOut);
+// Stamps the days into the bytes of a ZPDRING. file (62 records at least),
+// reading the period number from ZPD010 and the calendar from ZPD006.
+// Returns the problem that kept it from stamping, empty when it did its work.
+std::string stampRingOutDays(ProgramContext& ctx, Bytes& ringOut);
 
 }  // namespace zp::fileReset

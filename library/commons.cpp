@@ -1,11 +1,15 @@
 #include "library/commons.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
 #include "library/travel_file.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace zp {
@@ -158,10 +162,23 @@ float floatOf(std::uint32_t bits) {
     return value;
 }
 
+void requireDirectoryOfThisUser(const fs::path& blockPath) {
+    const fs::path directory = blockPath.parent_path().empty() ? fs::path(".") : blockPath.parent_path();
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) return;  // the open that follows says what is wrong
+    const bool othersMayWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (othersMayWrite || (info.st_uid != ::geteuid() && info.st_uid != 0))
+        throw RuntimeError(errnum::permissionDenied,
+                           "common block file " + blockPath.string() + " lies in a directory that other users " +
+                               "may write to (" + directory.string() + "); name one only you may write to in " +
+                               kCommonBlockVariable + ", or leave it unset");
+}
+
 }  // namespace
 
 CommonBlock CommonBlock::readFile(const fs::path& path) {
     constexpr std::string_view what = "common block file";
+    requireDirectoryOfThisUser(path);
     Bytes bytes = readWholeFile(path, what);
     TravelFileReader reader(bytes, path, what);
     reader.expectMark(kBlockMark);
@@ -209,6 +226,7 @@ void CommonBlock::writeFile(const fs::path& path) const {
             putWord(out, bitsOf(std::get<float>(value)));
         }
     }
+    requireDirectoryOfThisUser(path);
     // Lives for the run only: the rename keeps it whole, the disk is not waited for.
     writeFileAtomically(path, out, DiskSync::skip);
 }

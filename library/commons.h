@@ -90,7 +90,12 @@ public:
 
     // The file the block travels in: a mark, a version, then every slot.
     // Reading refuses a missing, truncated or foreign file with a
-    // std::runtime_error that says which.
+    // std::runtime_error that says which. The block tells every program of a
+    // run what to do, so both refuse (RuntimeError 70) a block in a directory
+    // that other users may write to (group or others may write, sticky or
+    // not, as /tmp; or owned by another user than this one or root), where
+    // they could put a block of their own in its place. A link in the
+    // block's place is not written through (75).
     static CommonBlock readFile(const std::filesystem::path& path);
     void writeFile(const std::filesystem::path& path) const;  // beside it, then renamed
 

@@ -1,5 +1,7 @@
 #include "library/record_save.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 
@@ -12,9 +14,11 @@ Bytes readRecordOrNew(const RecordFile& file, const Layout& layout, long recordN
     const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(layout.recordLength);
     const std::uint64_t length = file.lengthBytes();
     if (length <= start) return record;
-    const Bytes stored = file.read(recordNumber);
+    Bytes stored = file.read(recordNumber);
     const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(length - start, layout.recordLength));
     std::copy_n(stored.begin(), held, record.begin());
+    // The record may hold a password: the copy goes without leaving it behind.
+    ::explicit_bzero(stored.data(), stored.size());
     return record;
 }
 

@@ -105,6 +105,12 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     // beside this program starts, so that a restart never ends in the shell.
     if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
     if (!program) return cannotStart(s, "the program \"" + next.program + "\" was not found");
+    // A fresh start comes from a path of the drive file, which may lead into
+    // a directory that others write to: their program is not started.
+    if (next.kind == HandOver::Kind::freshStart) {
+        if (const std::string why = whyNotTrusted(*program); !why.empty())
+            return cannotStart(s, "the suite is not restarted: " + why);
+    }
 
     if (next.kind == HandOver::Kind::handOver) {
         try {

@@ -1,10 +1,10 @@
 #include "library/travel_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+
 #include <stdexcept>
+
+#include "platform/errors.h"
 
 namespace zp {
 
@@ -15,25 +15,19 @@ void putWord(Bytes& out, std::uint32_t value) {
 }
 
 Bytes readWholeFile(const fs::path& path, std::string_view what) {
-    const std::string named = std::string(what) + " " + path.string();
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored)) throw std::runtime_error(named + " is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int error = errno;
-        throw std::runtime_error(named + (error == ENOENT ? std::string(" does not exist")
-                                                          : std::string(" cannot be read: ") + std::strerror(error)));
-    }
-    Bytes bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception& error) {
-        throw std::runtime_error(named + " cannot be read: " + error.what());
+        return readRegularFile(path);
+    } catch (const RuntimeError& error) {
+        const std::string named = std::string(what) + " " + path.string();
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            throw RuntimeError(error.number, named + " is a directory");
+        if (error.number == errnum::fileNotFound) throw RuntimeError(error.number, named + " does not exist");
+        if (error.number == errnum::pathFileAccess)
+            throw RuntimeError(error.number, named + " is not a regular file (a FIFO, a device or a socket)");
+        throw RuntimeError(error.number, named + " cannot be read: " + error.what());
     }
-    if (in.bad()) throw std::runtime_error(named + " cannot be read");
-    return bytes;
 }
-
 
 void TravelFileReader::fail(const std::string& problem) const {
     throw std::runtime_error(std::string(what_) + " " + path_.string() + " " + problem);

@@ -16,8 +16,8 @@ namespace zp {
 
 void putWord(Bytes& out, std::uint32_t value);
 
-// The whole file; a missing, unreadable or directory file is a
-// std::runtime_error naming `what` and the path.
+// The whole file; a missing or unreadable one, or anything but a regular file
+// (never waited on), is a RuntimeError naming `what` and the path.
 Bytes readWholeFile(const std::filesystem::path& path, std::string_view what);
 
 // Reads the fields of a file in order; every shortfall is reported as a

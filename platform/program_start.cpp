@@ -1,6 +1,8 @@
 #include "platform/program_start.h"
 
 #include <dirent.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,33 @@ fs::path ownProgramDirectory() {
     fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error) return {};
     return self.parent_path();
+}
+
+namespace {
+
+bool ownedByThisUserOrRoot(const struct stat& info) { return info.st_uid == ::geteuid() || info.st_uid == 0; }
+
+}  // namespace
+
+std::string whyNotTrusted(const fs::path& program) {
+    struct stat link {};
+    if (::lstat(program.c_str(), &link) != 0) return program.string() + " cannot be examined: " + std::strerror(errno);
+    if (S_ISLNK(link.st_mode) && !ownedByThisUserOrRoot(link))
+        return program.string() + " is a link of another user";
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0)
+        return program.string() + " leads to no file: " + std::strerror(errno);
+    const std::string named = S_ISLNK(link.st_mode) ? program.string() + " (a link) leads to what" : program.string();
+    if (!S_ISREG(info.st_mode)) return named + " is not a regular file";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return named + " may be changed by other users";
+    if (!ownedByThisUserOrRoot(info)) return named + " belongs to another user";
+    return {};
+}
+
+void forbidCoreDumps() {
+    const struct rlimit none {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 namespace {

@@ -25,6 +25,17 @@ std::filesystem::path ownProgramDirectory();
 std::optional<std::filesystem::path> findProgram(std::string_view programName, const PathResolver& paths,
                                                  const std::filesystem::path& ownDirectory);
 
+// Why `program` is not to be trusted to start the suite afresh; empty when it
+// is. It must be a regular file, and so must what a link there points to,
+// that no other user may write: writable by neither group nor others, owned
+// by this user or root (a link itself too). The name may come from a data
+// directory that others share.
+std::string whyNotTrusted(const std::filesystem::path& program);
+
+// For a program that holds a secret in memory: no core dump of it is ever
+// written, and no other process may read its memory.
+void forbidCoreDumps();
+
 // Replaces this process with `program`, with argv[0] `argv0` and this
 // process's environment. Returns only when that failed: the reason.
 std::string replaceProcess(const std::filesystem::path& program, const std::string& argv0);

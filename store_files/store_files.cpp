@@ -1,6 +1,9 @@
 #include "store_files/store_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -17,13 +20,20 @@ constexpr std::chrono::milliseconds kCompactionPatience{5000};
 // The bytes of a store control record that the compaction sorts on.
 constexpr long kComparedBytes = storeControlRecord::recordLength - 1;
 
+// Only a name that leads to nothing is a missing file; a directory or a
+// FIFO there is refused when it is opened.
+bool isMissing(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // Record `recordNumber` of a file laid out by `layout`; bytes the file does
 // not hold (all of them when it is missing) are those of a new record.
 Bytes readRecordOrNew(const std::filesystem::path& path, const Layout& layout, long recordNumber) {
     const int recordLength = layout.recordLength;
     Bytes record = layout.newRecord();
-    if (!fileExists(path)) return record;
-    RecordFile file(path, recordLength);
+    if (isMissing(path)) return record;
+    const RecordFile file(path, recordLength, OpenMode::readOnly);
     const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(recordLength);
     const std::uint64_t length = file.lengthBytes();
     if (length <= start) return record;
@@ -92,8 +102,8 @@ bool storeAccessAllows(std::string_view storeAccessList, double storeNumber) {
 
 std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010, std::string_view storeAccessList) {
     std::vector<StoreListing> stores;
-    if (!fileExists(zpd010)) return stores;
-    RecordFile file(zpd010, storeDirectoryEntry::recordLength);
+    if (isMissing(zpd010)) return stores;
+    const RecordFile file(zpd010, storeDirectoryEntry::recordLength, OpenMode::readOnly);
     const auto slotCount = static_cast<long>(std::min<std::uint64_t>(
         file.lengthBytes() / storeDirectoryEntry::recordLength, storeDirectoryEntry::lastSlot));
     for (long slot = storeDirectoryEntry::firstSlot; slot <= slotCount; ++slot) {
@@ -249,10 +259,9 @@ Bytes readDriveSpecRecord(const std::filesystem::path& zpd000) {
 // ---- ZPD006
 
 std::optional<Bytes> readPeriodCalendar(const std::filesystem::path& zpd006) {
-    if (!fileExists(zpd006) || fileLength(zpd006) < static_cast<std::uint64_t>(periodCalendar::recordLength)) {
-        return std::nullopt;
-    }
-    RecordFile file(zpd006, periodCalendar::recordLength);
+    if (isMissing(zpd006)) return std::nullopt;
+    const RecordFile file(zpd006, periodCalendar::recordLength, OpenMode::readOnly);
+    if (file.lengthBytes() < static_cast<std::uint64_t>(periodCalendar::recordLength)) return std::nullopt;
     return file.read(1);
 }
 

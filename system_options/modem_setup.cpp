@@ -1,8 +1,11 @@
 // The modem setup: port, speed, communications password and wait time of
 // ZPDCOMM.CMD record 1, and the wait mode flag of the SystemRecord. The
 // password is kept as typed, for the suite's communications programs, but
-// is never shown: it is echoed and displayed as characters 254.
+// is never shown: it is echoed and displayed as characters 254. ZPDCOMM.CMD
+// is readable by its owner only, and the record's bytes are cleared when the
+// setup ends.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,10 +47,18 @@ std::function<StoreResult(const std::string&)> storeTyped(Bytes& record, const F
 class ModemSetup {
 public:
     explicit ModemSetup(ProgramState& state) : state_(state), ctx_(state.ctx) {}
+    ~ModemSetup() {
+        // The password is not left in memory.
+        for (Bytes* copy : {&record_, &asRead_})
+            if (!copy->empty()) ::explicit_bzero(copy->data(), copy->size());
+    }
+    ModemSetup(const ModemSetup&) = delete;
+    ModemSetup& operator=(const ModemSetup&) = delete;
 
     void run() {
         atLocation(ctx_, at::openModemSetup, [&] {
-            file_.emplace(ctx_.fileOf(modemSetupRecord::file), modemSetupRecord::recordLength);
+            file_.emplace(ctx_.fileOf(modemSetupRecord::file), modemSetupRecord::recordLength,
+                          OpenMode::readWriteOwnerOnly);
             record_ = readRecordOrNew(*file_, modemSetupRecord::layout, 1);
             asRead_ = record_;
         });
@@ -90,6 +101,12 @@ private:
         showKeyHint(ctx_, "Enter: next field   Backspace: previous field   [F1]: save");
     }
 
+    // Two files, two writes, each on the disk before the next begins: the
+    // modem setup first, then the wait mode flag. The flag lives in ZPD010
+    // among the settings and the store directory that other programs write
+    // in place while this one runs, so it cannot be replaced whole together
+    // with ZPDCOMM.CMD. A crash between the two keeps the new modem setup
+    // and the old wait mode flag, which the setup then shows as it is kept.
     void save() {
         atLocation(ctx_, at::saveModemSetup, [&] {
             record_ = saveChanges(ctx_, *file_, 1, modemSetupRecord::layout, asRead_, record_);

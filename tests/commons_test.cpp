@@ -2,12 +2,14 @@
 #include "library/screen_snapshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 
+#include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "tools/commands.h"
 #include "program_fixture.h"
@@ -230,6 +232,68 @@ TEST_F(CommonBlockFileTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
         writeBytes(file("cut"), smallBytes.substr(0, length));
         EXPECT_FALSE(refusalOf(file("cut")).empty()) << length;
     }
+}
+
+// A FIFO, a device or a directory in the block's place is refused at once,
+// never waited on or read forever; a link there is not written through.
+TEST_F(CommonBlockFileTest, OnlyARegularFileIsABlock) {
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", file("device"));
+    for (const char* name : {"fifo", "device"}) {
+        const std::string refusal = refusalOf(file(name));
+        EXPECT_NE(refusal.find("common block file " + file(name).string() + " is not a regular file"),
+                  std::string::npos)
+            << refusal;
+        try {
+            CommonBlock().writeFile(file(name));
+            ADD_FAILURE() << name << " was written";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number, errnum::pathFileAccess) << name;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(file("fifo")));
+    EXPECT_TRUE(fs::is_symlink(file("device")));
+
+    CommonBlock().writeFile(file("target"));
+    const std::string target = fileText(file("target"));
+    fs::create_symlink(file("target"), file("ZPCOMMON"));
+    EXPECT_THROW(sampleBlock().writeFile(file("ZPCOMMON")), RuntimeError);
+    EXPECT_EQ(fileText(file("target")), target);
+    EXPECT_TRUE(fs::is_symlink(file("ZPCOMMON")));
+}
+
+// Another user who may write to the block's directory could put a block of
+// their own in its place: such a directory is refused, /tmp as well.
+TEST_F(CommonBlockFileTest, ABlockInADirectoryOthersMayWriteToIsRefused) {
+    struct Case {
+        fs::perms perms;
+        bool refused;
+    };
+    const fs::perms own = fs::perms::owner_all;
+    const Case cases[] = {
+        {own, false},
+        {own | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec, false},
+        {own | fs::perms::group_write, true},
+        {own | fs::perms::others_write, true},
+        {fs::perms::all | fs::perms::sticky_bit, true},  // as /tmp
+    };
+    fs::create_directory(file("shared"));
+    sampleBlock().writeFile(file("shared") / "ZPCOMMON");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.perms));
+        fs::permissions(file("shared"), c.perms);
+        const std::string refusal = refusalOf(file("shared") / "ZPCOMMON");
+        EXPECT_EQ(refusal.find("other users may write to") != std::string::npos, c.refused) << refusal;
+        EXPECT_EQ(refusal.empty(), !c.refused) << refusal;
+        int number = 0;
+        try {
+            sampleBlock().writeFile(file("shared") / "ZPCOMMON");
+        } catch (const RuntimeError& error) {
+            number = error.number;
+        }
+        EXPECT_EQ(number, c.refused ? errnum::permissionDenied : 0);
+    }
+    fs::permissions(file("shared"), own);
 }
 
 TEST_F(CommonBlockFileTest, TheSuiteDefaults) {

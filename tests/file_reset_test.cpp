@@ -1,11 +1,13 @@
 #include "file_reset/file_reset.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "file_reset/layouts.h"
 #include "library/store_check.h"
@@ -19,6 +21,7 @@ namespace {
 
 using testing::fileBytes;
 using testing::putFile;
+namespace fs = std::filesystem;
 
 struct PeriodDate {
     int period;
@@ -467,6 +470,197 @@ TEST_F(FileResetTest, FileFailureCarriesTheLocationOfItsStep) {
         ADD_FAILURE() << "no failure reported";
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.location != 0 ? error.location : ctx.location, 15210);
+    }
+}
+
+
+// ---- all or nothing
+
+// Each reset with the files it replaces, as they are before it runs.
+struct ResetCase {
+    const char* name;
+    int function;
+    std::map<std::string, Bytes> before;
+};
+
+class ResetSafetyTest : public FileResetTest {
+protected:
+    ResetSafetyTest() {
+        writeSystemRecordWithPeriod("08");
+        putFile(data("ZPD006"), monthlyCalendar("89"));
+    }
+
+    static std::vector<ResetCase> cases() {
+        return {
+            {"ring-out", 1, {{"ZPDRING.001", Bytes(70 * 256, 0xEE)}, {"ZPDRING2.001", Bytes(70 * 180, 0xDD)}}},
+            {"projection history", 2, {{"ZPDAYSTK.001", Bytes(9 * 256 + 100, 0xCC)}}},
+        };
+    }
+
+    void putFiles(const ResetCase& c) {
+        for (const std::string& name : dataFiles())
+            if (name != "ZPD010" && name != "ZPD006") fs::remove(data(name));
+        for (const auto& [name, bytes] : c.before) putFile(data(name), bytes);
+    }
+
+    // The files as a reset left them undisturbed.
+    std::map<std::string, Bytes> afterAReset(const ResetCase& c) {
+        putFiles(c);
+        keyboard.then(keys::Down).then(keys::Enter);
+        runFunction(c.function);
+        std::map<std::string, Bytes> after;
+        for (const auto& [name, bytes] : c.before) after[name] = fileBytes(data(name));
+        return after;
+    }
+
+    // How many of the reset's files are new; each must be wholly old or new.
+    int newFiles(const ResetCase& c, const std::map<std::string, Bytes>& after) {
+        int count = 0;
+        for (const auto& [name, bytes] : c.before) {
+            const Bytes now = fileBytes(data(name));
+            EXPECT_TRUE(now == bytes || now == after.at(name)) << name << " is neither old nor new";
+            count += now == after.at(name) ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<std::string> namesOf(const ResetCase& c) const {
+        std::vector<std::string> names{"ZPD006", "ZPD010"};
+        for (const auto& entry : c.before) names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Killed at each step that changes the disk, a reset leaves each of its
+// files wholly old or wholly new; once the next program opens one of them,
+// they are all old or all new and nothing else is left.
+TEST_F(ResetSafetyTest, AResetKilledAtEveryStepLeavesAllItsFilesOldOrAllNew) {
+    for (const ResetCase& c : cases()) {
+        const std::map<std::string, Bytes> after = afterAReset(c);
+        std::set<int> outcomes;
+        int step = 1;
+        for (; step < 100; ++step) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(step));
+            putFiles(c);
+            const int ended = testing::crashAtStep(step, [&] {
+                keyboard.then(keys::Down).then(keys::Enter);
+                runFunction(c.function);
+            });
+            if (ended == 0) break;
+            ASSERT_EQ(ended, testing::kCrashed);
+            newFiles(c, after);
+            RecordFile(data(c.before.begin()->first), 256, OpenMode::readOnly);
+            const int fresh = newFiles(c, after);
+            EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(c.before.size())) << fresh << " files new";
+            outcomes.insert(fresh);
+            EXPECT_EQ(dataFiles(), namesOf(c));
+        }
+        EXPECT_EQ(outcomes, (std::set<int>{0, static_cast<int>(c.before.size())})) << c.name;
+    }
+}
+
+// A full disk at any write of a reset leaves every file as it was, nothing
+// beside them, and the error handler says so.
+TEST_F(ResetSafetyTest, AFullDiskDuringAResetLeavesTheOldFilesAndSaysSo) {
+    testing::CurrentDirectory inside(directory.path());  // where the error log goes
+    for (const ResetCase& c : cases()) {
+        int write = 1;
+        for (; write < 100; ++write) {
+            SCOPED_TRACE(std::string(c.name) + ", disk full at write " + std::to_string(write));
+            putFiles(c);
+            fs::remove(data("ZPDELOG"));
+            testing::FullDiskAtWrite full(write);
+            keyboard.then(keys::Down).then(keys::Enter).then(keys::Enter);
+            std::string shown;  // row 1 when the last Enter is asked for
+            keyboard.beforeKey = [&](const Key&) { shown = rowText(1); };
+            block.setNumber(slot::functionCode, static_cast<float>(c.function));
+            runStarted(ctx, {"ZP0150", "4.1:007"}, &run);
+            keyboard.beforeKey = nullptr;
+            if (!full.reached(write)) break;
+            EXPECT_NE(shown.find("PROG. ZP0150 ERROR # 61 "), std::string::npos) << shown;
+            EXPECT_NE(testing::fileText(data("ZPDELOG")).find("ERROR   61"), std::string::npos);
+            for (const auto& [name, bytes] : c.before) EXPECT_EQ(fileBytes(data(name)), bytes) << name;
+            std::vector<std::string> expected = namesOf(c);
+            expected.push_back("ZPDELOG");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(dataFiles(), expected);
+        }
+        EXPECT_GT(write, static_cast<int>(c.before.size())) << "every file was written";
+    }
+}
+
+// A link planted in place of a file of a reset is refused: its target is
+// untouched, and so are the reset's other files.
+TEST_F(ResetSafetyTest, ALinkInPlaceOfAFileOfAResetIsRefused) {
+    testing::TemporaryDirectory elsewhere;
+    for (const ResetCase& c : cases()) {
+        for (const auto& linked : c.before) {
+            SCOPED_TRACE(std::string(c.name) + ", a link in place of " + linked.first);
+            putFiles(c);
+            putFile(elsewhere.path() / "target", Bytes(62 * 256, 'T'));
+            fs::remove(data(linked.first));
+            fs::create_symlink(elsewhere.path() / "target", data(linked.first));
+            keyboard.then(keys::Down).then(keys::Enter);
+            int number = 0;
+            try {
+                runFunction(c.function);
+            } catch (const RuntimeError& error) {
+                number = error.number;
+            }
+            EXPECT_EQ(number, errnum::pathFileAccess);
+            EXPECT_EQ(fileBytes(elsewhere.path() / "target"), Bytes(62 * 256, 'T'));
+            EXPECT_TRUE(fs::is_symlink(data(linked.first)));
+            for (const auto& [name, bytes] : c.before) {
+                if (name == linked.first) continue;
+                EXPECT_EQ(fileBytes(data(name)), bytes) << name;
+            }
+            EXPECT_EQ(dataFiles(), namesOf(c));
+        }
+    }
+}
+
+// The reset only reads the period calendar: one its user may not write does
+// not stop it. One that is no file is refused before anything is changed.
+TEST_F(ResetSafetyTest, TheCalendarIsOnlyRead) {
+    const ResetCase ringOut = cases().front();
+    const std::map<std::string, Bytes> after = afterAReset(ringOut);
+    putFiles(ringOut);
+    for (const auto& entry : ringOut.before) fs::remove(data(entry.first));
+    fs::permissions(data("ZPD006"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(directory.path(), fs::perms::all);
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  keyboard.then(keys::Down).then(keys::Enter);
+                  runFunction(1);
+                  return 0;
+              }),
+              0);
+    // Made anew by the reset: the 62 records of the files read before.
+    for (const auto& [name, bytes] : after) {
+        const std::size_t length = 62 * (name == "ZPDRING.001" ? 256 : 180);
+        EXPECT_EQ(fileBytes(data(name)), Bytes(bytes.begin(), bytes.begin() + length)) << name;
+    }
+    EXPECT_EQ(fileBytes(data("ZPD006")), monthlyCalendar("89"));
+
+    for (const char* kind : {"a directory", "a FIFO"}) {
+        SCOPED_TRACE(std::string("ZPD006 is ") + kind);
+        putFiles(ringOut);
+        fs::remove(data("ZPD006"));
+        if (std::string(kind) == "a directory") {
+            fs::create_directory(data("ZPD006"));
+        } else {
+            ASSERT_EQ(::mkfifo(data("ZPD006").c_str(), 0600), 0);
+        }
+        keyboard.then(keys::Down).then(keys::Enter);
+        int number = 0;
+        try {
+            runFunction(1);
+        } catch (const RuntimeError& error) {
+            number = error.number;
+        }
+        EXPECT_EQ(number, errnum::pathFileAccess);
+        for (const auto& [name, bytes] : ringOut.before) EXPECT_EQ(fileBytes(data(name)), bytes) << name;
+        fs::remove(data("ZPD006"));
     }
 }
 

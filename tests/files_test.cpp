@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/errors.h"
@@ -21,6 +24,9 @@ using testing::fileText;
 namespace fs = std::filesystem;
 using testing::CurrentDirectory;
 using testing::TemporaryDirectory;
+using testing::asUnprivilegedUser;
+using testing::crashAtStep;
+using testing::kCrashed;
 
 void writeBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -294,7 +300,7 @@ TEST_F(WholeFileTest, ExistenceLengthAndDeletion) {
     EXPECT_EQ(errorNumberThrownBy([&] { deleteFile(file("ZPDHOUR.001")); }), errnum::fileNotFound);
 }
 
-TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissionsAndLinks) {
+TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
     writeBytes(file("ZPD111"), "old contents that are longer");
     fs::permissions(file("ZPD111"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     writeFileAtomically(file("ZPD111"), bytesOf("new"));
@@ -302,14 +308,9 @@ TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissionsAndLinks) 
     EXPECT_EQ(fs::status(file("ZPD111")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    fs::create_symlink("ZPD111", file("link"));
-    writeFileAtomically(file("link"), bytesOf("through the link"));
-    EXPECT_TRUE(fs::is_symlink(file("link")));
-    EXPECT_EQ(fileText(file("ZPD111")), "through the link");
-
     writeFileAtomically(file("fresh"), bytesOf(""));
     EXPECT_TRUE(fileExists(file("fresh")));
-    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD111", "fresh", "link"}));
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD111", "fresh"}));
 }
 
 // A write that fails half-way (the file size limit stops it even for root)
@@ -351,6 +352,285 @@ TEST_F(WholeFileTest, AtomicWriteIntoAReadOnlyDirectoryFails) {
               errnum::permissionDenied);
     fs::permissions(file("locked"), fs::perms::owner_all);
     EXPECT_EQ(fileText(file("locked") / "ZPD000"), "old");
+}
+
+
+// ---------------------------------------------------------------------------
+// Opened for what they are used for
+
+// A file only read is opened read-only: one its user may not write is read
+// all the same, and a missing one is not created.
+TEST_F(RecordFileTest, AFileOnlyReadIsOpenedReadOnlyAndNeverCreated) {
+    writeBytes(file("ZPD000"), std::string(128, 'D'));
+    fs::permissions(file("ZPD000"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(directory.path(), fs::perms::all);
+    EXPECT_EQ(asUnprivilegedUser([&] {
+                  const RecordFile drives(file("ZPD000"), 128, OpenMode::readOnly);
+                  if (drives.read(1) != Bytes(128, 'D')) return 1;
+                  if (errorNumberThrownBy([&] { RecordFile(file("ZPD000"), 128); }) != errnum::permissionDenied)
+                      return 2;
+                  return readRegularFile(file("ZPD000")).size() == 128 ? 0 : 3;
+              }),
+              0);
+
+    EXPECT_EQ(errorNumberThrownBy([&] { RecordFile(file("ZPD006"), 256, OpenMode::readOnly); }), errnum::fileNotFound);
+    EXPECT_EQ(errorNumberThrownBy([&] { readRegularFile(file("ZPD006")); }), errnum::fileNotFound);
+    EXPECT_EQ(readRegularFileIfPresent(file("ZPD006")), std::nullopt);
+    EXPECT_FALSE(fs::exists(file("ZPD006")));
+}
+
+// A directory, a FIFO or a device where a file should be is refused with 75
+// by every way in, at once: a FIFO nobody writes to is never waited on.
+TEST_F(RecordFileTest, OnlyRegularFilesAreDataFiles) {
+    fs::create_directory(file("adirectory"));
+    ASSERT_EQ(::mkfifo(file("afifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", file("adevice"));  // a link is followed where a file is only read
+    struct Way {
+        std::string name;
+        std::function<void(const fs::path&)> open;
+    };
+    const Way ways[] = {
+        {"record file, read only", [](const fs::path& p) { RecordFile(p, 256, OpenMode::readOnly); }},
+        {"record file", [](const fs::path& p) { RecordFile(p, 256); }},
+        {"whole file read", [](const fs::path& p) { readRegularFile(p); }},
+        {"text lines read", [](const fs::path& p) { text_file::readLines(p); }},
+        {"line appended", [](const fs::path& p) { text_file::appendLine(p, "x"); }},
+        {"whole file rewritten", [](const fs::path& p) { writeFileAtomically(p, bytesOf("x")); }},
+    };
+    for (const char* name : {"adirectory", "afifo", "adevice"}) {
+        for (const Way& way : ways) {
+            std::string detail;
+            EXPECT_EQ(errorNumberThrownBy([&] { way.open(file(name)); }, &detail), errnum::pathFileAccess)
+                << name << ", " << way.name << ": " << detail;
+            EXPECT_NE(detail.find(file(name).string()), std::string::npos) << detail;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(file("afifo")));
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"adevice", "adirectory", "afifo"}));
+}
+
+// A link planted in place of a file is never written through, whichever way
+// the file is written, nor is its target replaced; a link that leads
+// nowhere does not make its target. Directories of the path may be links.
+TEST_F(RecordFileTest, NothingIsWrittenThroughALink) {
+    TemporaryDirectory elsewhere;
+    const fs::path target = elsewhere.path() / "passwd";
+    writeBytes(target, "the target's own bytes");
+    struct Way {
+        std::string name;
+        std::function<void(const fs::path&)> write;
+    };
+    const Way ways[] = {
+        {"record written", [](const fs::path& p) { RecordFile(p, 4).write(1, bytesOf("XXXX")); }},
+        {"secret record written",
+         [](const fs::path& p) { RecordFile(p, 4, OpenMode::readWriteOwnerOnly).write(1, bytesOf("XXXX")); }},
+        {"line appended", [](const fs::path& p) { text_file::appendLine(p, "XXXX"); }},
+        {"lines rewritten", [](const fs::path& p) { text_file::writeLines(p, {"XXXX"}); }},
+        {"whole file rewritten", [](const fs::path& p) { writeFileAtomically(p, bytesOf("XXXX")); }},
+        {"rewritten with another file",
+         [](const fs::path& p) {
+             const FileImage images[] = {{p.parent_path() / "ZPDRING2.001", bytesOf("new")}, {p, bytesOf("XXXX")}};
+             writeFilesAtomically(images);
+         }},
+    };
+    for (const std::string& pointsAt : {target.string(), (elsewhere.path() / "missing").string()}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name + ", a link to " + pointsAt);
+            fs::remove(file("ZPDRING.001"));
+            fs::create_symlink(pointsAt, file("ZPDRING.001"));
+            std::string detail;
+            EXPECT_EQ(errorNumberThrownBy([&] { way.write(file("ZPDRING.001")); }, &detail), errnum::pathFileAccess);
+            EXPECT_NE(detail.find("symbolic link"), std::string::npos) << detail;
+            EXPECT_EQ(fs::read_symlink(file("ZPDRING.001")), pointsAt);
+            EXPECT_EQ(fileText(target), "the target's own bytes");
+            EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
+            EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPDRING.001"}));
+        }
+    }
+
+    fs::create_directory_symlink(elsewhere.path(), file("data"));
+    writeFileAtomically(file("data") / "ZPD050", bytesOf("through a linked directory"));
+    RecordFile(file("data") / "ZPD010", 4).write(1, bytesOf("abcd"));
+    EXPECT_EQ(fileText(elsewhere.path() / "ZPD050"), "through a linked directory");
+    EXPECT_EQ(fileText(elsewhere.path() / "ZPD010"), "abcd");
+}
+
+// A file that holds a secret is its owner's only from its creation on, and
+// stays so; an older one open to others is closed to them.
+TEST_F(RecordFileTest, ASecretFileIsReadableByItsOwnerOnly) {
+    const mode_t mask = ::umask(0);
+    RecordFile(file("ZPDCOMM.CMD"), 20, OpenMode::readWriteOwnerOnly).write(1, bytesOf("1PASSWORD"));
+    ::umask(mask);
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    writeFileAtomically(file("ZPDCOMM.CMD"), bytesOf("rewritten whole"));
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(file("ZPDCOMM.CMD"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    RecordFile(file("ZPDCOMM.CMD"), 20, OpenMode::readWriteOwnerOnly).write(1, bytesOf("2PASSWORD"));
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites cut short
+
+class RewriteTest : public RecordFileTest {
+protected:
+    // The files of a rewrite of one or two files, old and new.
+    struct Rewrite {
+        std::vector<std::string> names;
+        std::vector<std::string> before;  // empty: the file is missing
+        std::vector<std::string> after;
+    };
+
+    void putBefore(const Rewrite& r) {
+        for (const std::string& name : entriesOf(directory.path())) fs::remove(file(name));
+        for (std::size_t i = 0; i < r.names.size(); ++i)
+            if (!r.before[i].empty()) writeBytes(file(r.names[i]), r.before[i]);
+    }
+
+    void rewrite(const Rewrite& r) {
+        std::vector<FileImage> images;
+        for (std::size_t i = 0; i < r.names.size(); ++i) images.push_back({file(r.names[i]), bytesOf(r.after[i])});
+        writeFilesAtomically(images);
+    }
+
+    // How many files are new; each must be wholly old or wholly new.
+    int newFiles(const Rewrite& r) {
+        int count = 0;
+        for (std::size_t i = 0; i < r.names.size(); ++i) {
+            const std::string now = fileText(file(r.names[i]));
+            EXPECT_TRUE(now == r.before[i] || now == r.after[i]) << r.names[i] << " holds [" << now << "]";
+            count += now == r.after[i] ? 1 : 0;
+        }
+        return count;
+    }
+
+    const Rewrite kOneFile{{"ZPD050"}, {"the old store control records"}, {"the new records, longer than the old"}};
+    const Rewrite kNewFile{{"ZPDAYSTK.001"}, {""}, {"a file that was missing"}};
+    const Rewrite kTwoFiles{{"ZPDRING.001", "ZPDRING2.001"}, {"old ring-out", "old ring-out 2"}, {"new ring-out", "new 2"}};
+};
+
+// Killed at each of its steps, a rewrite leaves every file wholly old or
+// wholly new; the next open of the directory finishes a rewrite of two
+// files whose commit note was whole (both new) or drops it (both old), and
+// leaves no file of the killed process behind.
+TEST_F(RewriteTest, AKillAtEveryStepLeavesEachFileOldOrNewAndTheNextOpenTidiesUp) {
+    for (const Rewrite* r : {&kOneFile, &kNewFile, &kTwoFiles}) {
+        const std::vector<std::string> names = [&] {
+            std::vector<std::string> sorted = r->names;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }();
+        std::set<int> outcomes;
+        int step = 1;
+        for (; step < 100; ++step) {
+            SCOPED_TRACE(r->names.front() + ", killed at step " + std::to_string(step));
+            putBefore(*r);
+            const int ended = crashAtStep(step, [&] { rewrite(*r); });
+            if (ended == 0) break;
+            ASSERT_EQ(ended, kCrashed);
+            newFiles(*r);
+            finishInterruptedRewrites(directory.path());
+            const int fresh = newFiles(*r);
+            EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(r->names.size())) << fresh << " files new";
+            outcomes.insert(fresh);
+            std::vector<std::string> left = entriesOf(directory.path());
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < r->names.size(); ++i)
+                if (fresh > 0 || !r->before[i].empty()) expected.push_back(r->names[i]);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(left, expected);
+        }
+        EXPECT_GT(step, 3) << "the rewrite has steps to be killed at";
+        EXPECT_EQ(outcomes, (std::set<int>{0, static_cast<int>(r->names.size())})) << r->names.front();
+        EXPECT_EQ(newFiles(*r), static_cast<int>(r->names.size())) << "the rewrite left alone";
+    }
+}
+
+// A step before the first rename that fails (a full disk, a failing disk)
+// leaves every old file and nothing else, and says why with its number.
+TEST_F(RewriteTest, AFailureAtEveryStepBeforeTheRenamesLeavesTheOldFiles) {
+    for (const Rewrite* r : {&kOneFile, &kTwoFiles}) {
+        for (int failure : {ENOSPC, EIO}) {
+            int reached = 0;
+            for (int step = 1; step < 100; ++step) {
+                SCOPED_TRACE(r->names.front() + ", " + std::strerror(failure) + " at step " + std::to_string(step));
+                putBefore(*r);
+                int seen = 0;
+                setDiskStepHook([&](DiskStep, const fs::path&) { return ++seen == step ? failure : 0; });
+                const int number = errorNumberThrownBy([&] { rewrite(*r); });
+                setDiskStepHook(nullptr);
+                if (seen < step) break;
+                if (newFiles(*r) > 0) break;  // failed among the renames: the next test's case
+                reached = step;
+                EXPECT_EQ(number, errorNumberOf(failure));
+                EXPECT_EQ(newFiles(*r), 0);
+                std::vector<std::string> expected = r->names;
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(entriesOf(directory.path()), expected);
+            }
+            EXPECT_GT(reached, 2);
+        }
+    }
+}
+
+// The second rename of two failing: the error says which file is new and
+// which old, and once this process is gone the next open finishes it.
+TEST_F(RewriteTest, AFailureBetweenTwoRenamesIsFinishedByTheNextOpen) {
+    putBefore(kTwoFiles);
+    const int ended = testing::inChildProcess([&] {
+        int renames = 0;
+        setDiskStepHook([&](DiskStep kind, const fs::path&) {
+            return kind == DiskStep::rename && ++renames == 2 ? EIO : 0;
+        });
+        std::string detail;
+        const int number = errorNumberThrownBy([&] { rewrite(kTwoFiles); }, &detail);
+        const bool said = detail.find("ZPDRING.001 new, ZPDRING2.001 old") != std::string::npos;
+        return number == errnum::deviceIO && said ? 0 : 1;
+    });
+    ASSERT_EQ(ended, 0);
+    EXPECT_EQ(fileText(file("ZPDRING.001")), "new ring-out");
+    EXPECT_EQ(fileText(file("ZPDRING2.001")), "old ring-out 2");
+
+    RecordFile(file("ZPDRING2.001"), 180, OpenMode::readOnly);
+    EXPECT_EQ(newFiles(kTwoFiles), 2);
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPDRING.001", "ZPDRING2.001"}));
+}
+
+// Only what processes of this machine that are gone left is finished or
+// removed: a running writer's files, another machine's and a commit note
+// cut short (whose renames never began) are not acted on.
+TEST_F(RewriteTest, OnlyTheLeftoversOfProcessesThatAreGoneAreTidiedUp) {
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string here = host;
+    const std::string running = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+    writeBytes(file("ZPD050"), "old");
+    writeBytes(file(".ZPD050.zp-tmp-" + here + "-" + dead + "-1"), "half-written");
+    writeBytes(file(".ZPD050.zp-tmp-" + here + "-" + running + "-2"), "being written");
+    writeBytes(file(".ZPD050.zp-tmp-elsewhere-" + dead + "-3"), "another machine's");
+    writeBytes(file(".ZPDRING.001.zp-tmp-" + here + "-" + dead + "-4"), "new, but its note was cut short");
+    writeBytes(file(".zp-commit-" + here + "-" + dead + "-5"), "ZP COMMIT NOTE 1\n.ZPDRING.001.zp-tmp-" + here + "-" + dead + "-4\n");
+    writeBytes(file("ZPDRING.001"), "old ring-out");
+
+    RecordFile(file("ZPD050"), 256);
+    std::vector<std::string> kept{".ZPD050.zp-tmp-" + here + "-" + running + "-2",
+                                  ".ZPD050.zp-tmp-elsewhere-" + dead + "-3", "ZPD050", "ZPDRING.001"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entriesOf(directory.path()), kept);
+    EXPECT_EQ(fileText(file("ZPD050")), "old");
+    EXPECT_EQ(fileText(file("ZPDRING.001")), "old ring-out");
 }
 
 }  // namespace

@@ -14,13 +14,18 @@
 // ProgramFixture is the plain object (for table tests that want a fresh one
 // per row); ProgramTest is the same as a GoogleTest fixture.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -96,6 +101,72 @@ public:
 
 private:
     std::filesystem::path previous_;
+};
+
+// Runs `body` in a child process; returns its result, 101 when it threw,
+// or 128 + the signal that ended it.
+inline int inChildProcess(const std::function<int()>& body) {
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int result = 101;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The same as a user whom permissions bind: the tests' own user, or
+// nobody when they run as root. What the child must reach has to be open
+// to that user. 100 when the child could not become nobody.
+inline int asUnprivilegedUser(const std::function<int()>& body) {
+    return inChildProcess([&] {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            return 100;
+        return body();
+    });
+}
+
+// For crash tests: runs `action` in a child process that ends, as a crash
+// would, at the `step`th step of the file layer that changes the disk (a
+// write, a sync, a rename, a removal). Returns kCrashed when the step was
+// reached, 0 when the action ended before it, 101 when it threw.
+inline constexpr int kCrashed = 86;
+inline int crashAtStep(int step, const std::function<void()>& action) {
+    return inChildProcess([&] {
+        int seen = 0;
+        setDiskStepHook([&](DiskStep, const std::filesystem::path&) {
+            if (++seen == step) ::_exit(kCrashed);
+            return 0;
+        });
+        action();
+        return 0;
+    });
+}
+
+// Makes the `nth` write of the file layer fail as on a full disk, for the
+// life of the object.
+class FullDiskAtWrite {
+public:
+    explicit FullDiskAtWrite(int nth) {
+        setDiskStepHook([this, nth](DiskStep step, const std::filesystem::path&) {
+            return step == DiskStep::write && ++writes_ == nth ? ENOSPC : 0;
+        });
+    }
+    ~FullDiskAtWrite() { setDiskStepHook(nullptr); }
+    FullDiskAtWrite(const FullDiskAtWrite&) = delete;
+    FullDiskAtWrite& operator=(const FullDiskAtWrite&) = delete;
+    // The write that was to fail came: the disk was found full.
+    bool reached(int nth) const { return writes_ >= nth; }
+
+private:
+    int writes_ = 0;
 };
 
 struct ProgramFixture {

@@ -1,6 +1,8 @@
 #include "library/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -298,6 +300,58 @@ TEST_F(FindProgramTest, AnUnmappedDriveIsReported) {
     }
 }
 
+// A fresh start runs only a program that no other user may change: the
+// name given may lead into a data directory that others write to.
+TEST_F(FindProgramTest, AFreshStartTrustsOnlyAProgramNoOtherUserMayChange) {
+    const fs::path root = installation.path();
+    writeExecutable(root / "open-to-group");
+    fs::permissions(root / "open-to-group", fs::perms::group_write, std::filesystem::perm_options::add);
+    writeExecutable(root / "open-to-all");
+    fs::permissions(root / "open-to-all", fs::perms::others_write, std::filesystem::perm_options::add);
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0700), 0);
+    fs::create_symlink(root / "zp0000", root / "link-to-own");
+    fs::create_symlink(root / "open-to-all", root / "link-to-open");
+    fs::create_symlink(root / "missing", root / "link-to-nothing");
+    writeExecutable(root / "of-another-user");
+    const bool canGiveAway = ::chown((root / "of-another-user").c_str(), 65534, 65534) == 0;
+    struct Case {
+        std::string name;
+        std::string why;  // empty: trusted
+    };
+    std::vector<Case> cases = {
+        {"zp0000", ""},
+        {"link-to-own", ""},
+        {"open-to-group", "may be changed by other users"},
+        {"open-to-all", "may be changed by other users"},
+        {"link-to-open", "(a link) leads to what may be changed by other users"},
+        {"fifo", "is not a regular file"},
+        {"link-to-nothing", "leads to no file"},
+        {"Data", "is not a regular file"},
+    };
+    if (canGiveAway && ::geteuid() != 65534) cases.push_back({"of-another-user", "belongs to another user"});
+    for (const Case& c : cases) {
+        const std::string why = whyNotTrusted(root / c.name);
+        if (c.why.empty()) {
+            EXPECT_EQ(why, "") << c.name;
+        } else {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+            EXPECT_NE(why.find((root / c.name).string()), std::string::npos) << why;
+        }
+    }
+}
+
+// The program that holds the password leaves no core dump, and no other
+// process may read its memory.
+TEST(ProgramStart, ForbiddenCoreDumps) {
+    EXPECT_EQ(testing::inChildProcess([] {
+                  forbidCoreDumps();
+                  struct rlimit core {};
+                  if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0 || core.rlim_max != 0) return 1;
+                  return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 2;
+              }),
+              0);
+}
+
 TEST(ProgramStart, TheOwnDirectoryHoldsThisTest) {
     fs::path own = ownProgramDirectory();
     ASSERT_FALSE(own.empty());
@@ -567,6 +621,23 @@ TEST_F(SuiteStartTest, BlankOrMissingDrivesMeanTheInstallationsOwnDirectories) {
 
     writeDrives("", "");
     EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::dataPath), "data\\");
+}
+
+// The drive file is only read: one its user may not write starts the suite
+// all the same, and so does a store directory the user may only read.
+TEST_F(SuiteStartTest, AReadOnlyDriveFileStillStartsTheSuite) {
+    writeDrives("STORES\\", "BIN\\");
+    fs::create_directory(installation.path() / "stores");
+    writeStoreDirectory(installation.path() / "stores" / "zpd010", {"  ", "05Main Street"});
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(installation.path() / "ZPD000", readOnly);
+    fs::permissions(installation.path() / "stores" / "zpd010", readOnly);
+    fs::permissions(installation.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  const CommonBlock block = outside::freshSuiteBlock(paths);
+                  return block.text(slot::dataPath) == "STORES\\" && block.text(slot::storeNumber) == "005" ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(SuiteStartTest, AnUnreachableDataDirectoryIsReportedToTheSuite) {

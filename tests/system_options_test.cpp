@@ -611,6 +611,39 @@ TEST_F(SystemOptionsTest, ANewModemSetupFileStartsBlank) {
     EXPECT_EQ(bytesOf("ZPDCOMM.CMD"), expected);
 }
 
+// The file that holds the password is its owner's only: made so when the
+// setup creates it, and when it finds an older one open to others.
+TEST_F(SystemOptionsTest, TheModemSetupFileIsReadableByItsOwnerOnly) {
+    const std::filesystem::perms ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    const mode_t mask = ::umask(0);
+    run(9, {kModemSetupItem, keys::Enter, typed("1200"), keys::F1, kLeaveMenu});
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(file("ZPDCOMM.CMD")).permissions() & std::filesystem::perms::all, ownerOnly);
+
+    std::filesystem::permissions(file("ZPDCOMM.CMD"), std::filesystem::perms::all);
+    run(9, {kModemSetupItem, keys::Enter, typed("2400"), keys::F1, kLeaveMenu});
+    EXPECT_EQ(std::filesystem::status(file("ZPDCOMM.CMD")).permissions() & std::filesystem::perms::all, ownerOnly);
+    EXPECT_EQ(textOf(bytesOf("ZPDCOMM.CMD"), 2, 4), "2400");
+}
+
+// A link planted in place of the modem setup file is not written through.
+TEST_F(ModemSetupTest, ALinkInPlaceOfTheModemSetupFileIsRefused) {
+    testing::TemporaryDirectory elsewhere;
+    putFile(elsewhere.path() / "target", modem);
+    std::filesystem::remove(file("ZPDCOMM.CMD"));
+    std::filesystem::create_symlink(elsewhere.path() / "target", file("ZPDCOMM.CMD"));
+    int number = 0;
+    try {
+        run(9, {kModemSetupItem});
+    } catch (const RuntimeError& error) {
+        number = error.number;
+    }
+    EXPECT_EQ(number, errnum::pathFileAccess);
+    EXPECT_TRUE(std::filesystem::is_symlink(file("ZPDCOMM.CMD")));
+    EXPECT_EQ(testing::fileBytes(elsewhere.path() / "target"), modem);
+    EXPECT_EQ(bytesOf("ZPD010"), system);
+}
+
 // ---- Disk drive specifications
 
 // An installation with four stored paths. Drives C and B of this machine
