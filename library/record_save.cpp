@@ -1,6 +1,6 @@
 #include "library/record_save.h"
 
-#include <strings.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
