@@ -345,7 +345,15 @@ TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
         {"refuses", {"sh", "-c", "cat >/dev/null; exit 3"}, errnum::outOfPaper},
         {"not installed", {"/nonexistent/lp"}, errnum::deviceFault},
         {"does not read", {"true"}, errnum::deviceFault},
-        {"killed", {"sh", "-c", "kill -9 $$"}, errnum::outOfPaper},
+        {"killed", {"sh", "-c", "kill -9 $$"}, errnum::deviceTimeout},
+        {"no such queue", {"sh", "-c", "cat >/dev/null; echo 'lp: Error - The printer or class does not exist.' >&2; exit 1"},
+         errnum::deviceFault},
+        {"no default queue", {"sh", "-c", "cat >/dev/null; echo 'lp: Error - No default destination.' >&2; exit 1"},
+         errnum::deviceFault},
+        {"queue rejects jobs", {"sh", "-c", "cat >/dev/null; echo 'lp: Destination \"q\" is not accepting jobs.' >&2; exit 1"},
+         errnum::outOfPaper},
+        {"no scheduler", {"sh", "-c", "cat >/dev/null; echo 'lp: Scheduler is not running.' >&2; exit 1"},
+         errnum::deviceTimeout},
     };
     for (const Case& c : cases) {
         SpoolPrinter printer(c.command);
@@ -409,7 +417,6 @@ TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
     };
     const Case cases[] = {
         {0, "Store control"},         {1, "Store communications"},  {2, "Time clock communications"},
-        {5, "Hourly figures"},        {6, "Employee availability"}, {7, "Availability report"},
         {8, "Polling parameters"},
     };
     for (const Case& c : cases) {
