@@ -65,12 +65,12 @@ int halfRowRow(int hour) { return hour <= 12 ? 4 + hour : hour - 8; }
 
 // A border of one half: the corners and the joins over or under each bar.
 std::string border(char left, char join, char right) {
-    const std::string line(1, '\xCD');
+    constexpr char kLine = '\xCD';
+    constexpr std::size_t kRuns[] = {2, 7, 5, 8, 11};  // the hour, then each figure's width between the bars
     std::string text(1, left);
-    const int runs[] = {2, 7, 5, 8, 11};
-    for (std::size_t i = 0; i < std::size(runs); ++i) {
+    for (std::size_t i = 0; i < std::size(kRuns); ++i) {
         if (i > 0) text += join;
-        text += std::string(static_cast<std::size_t>(runs[i]), line[0]);
+        text += std::string(kRuns[i], kLine);
     }
     return text + right;
 }
