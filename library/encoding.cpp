@@ -173,10 +173,10 @@ std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs) {
 std::vector<std::uint8_t> Layout::newRecord() const {
     std::vector<std::uint8_t> record(static_cast<std::size_t>(recordLength), 0);
     std::fill_n(record.begin(), std::min(start.blankBytes, recordLength), std::uint8_t{' '});
-    if (start.blankTextFields) {
+    if (start.blankTextFields || !start.textFieldStart.empty()) {
         RecordView view(record);
         for (const Field& field : fields)
-            if (field.encoding == Encoding::text) view.setText(field, "");
+            if (field.encoding == Encoding::text) view.setText(field, start.textFieldStart);
     }
     return record;
 }

@@ -61,10 +61,13 @@ struct FieldRun {
 std::vector<Field> fieldTable(std::initializer_list<FieldRun> runs);
 
 // How a record starts that no one has written yet: bytes 1 to blankBytes
-// blank, with blankTextFields every text field blank too, every other byte 0.
+// blank, with blankTextFields every text field blank too, every other byte 0;
+// with textFieldStart every text field holds that text instead ("00" in a
+// two-digit field).
 struct NewRecord {
     int blankBytes = 0;
     bool blankTextFields = false;
+    std::string_view textFieldStart{};
 };
 
 struct Layout {

@@ -15,7 +15,7 @@
 #include "platform/environment.h"
 #include "platform/program_start.h"
 #include "platform/signal_cleanup.h"
-#include "platform/spool_printer.h"
+#include "platform/printer_setting.h"
 #include "platform/terminal.h"
 
 namespace zp {
@@ -190,11 +190,16 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     }
 
     SystemClock clock;
-    SpoolPrinter printer;
+    const std::unique_ptr<Printer> printer = printerForSetting(environmentVariable(kPrinterVariable));
     PathResolver paths;
-    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, printer, paths};
+    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, *printer, paths};
     HandOver next = runStarted(ctx, identity, run);
-    printer.finishQuietly();
+    // A job a program left unfinished goes out now; a failure has nobody
+    // left to tell. (A job the operator gave up on was dropped already.)
+    try {
+        printer->finish();
+    } catch (...) {
+    }
 
     Surroundings surroundings{identity, blockPath, block, screen, *terminal, terminal->keyboard(), paths};
     return performHandOver(surroundings, next);

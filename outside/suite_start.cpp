@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "library/directories.h"
 #include "library/screen_snapshot.h"
@@ -18,6 +21,7 @@
 #include "platform/terminal.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
+#include "system_options/layouts.h"
 
 namespace zp::outside {
 
@@ -30,6 +34,21 @@ std::string prefixOr(std::string prefix, const char* fallback) {
     return prefix.empty() ? fallback : prefix;
 }
 
+// Record 1 of the printer code file, read only: bytes a cut file does not
+// hold read as zeros, as the printer code editor reads them. None when
+// there is no file (it is not made).
+std::optional<Bytes> printerCodeRecord(const PathResolver& paths) {
+    namespace pc = systemOptions::printerCodeRecord;
+    const fs::path path = locateDataFile(paths, {}, pc::file);
+    if (!fileExists(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Bytes record = pc::layout.newRecord();
+    const Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::copy_n(stored.begin(), std::min(stored.size(), record.size()), record.begin());
+    return record;
+}
+
 }  // namespace
 
 CommonBlock freshSuiteBlock(const PathResolver& paths) {
@@ -37,6 +56,9 @@ CommonBlock freshSuiteBlock(const PathResolver& paths) {
     const ConstRecordView record(drives);
     CommonBlock block = suiteDefaults(prefixOr(record.text(driveSpecRecord::dataPath), kDefaultDataPath),
                                       prefixOr(record.text(driveSpecRecord::programPath), kDefaultProgramPath));
+    // A fresh run prints with the stored printer codes.
+    if (const std::optional<Bytes> codes = printerCodeRecord(paths))
+        block.setText(slot::printerCodes, systemOptions::printerCodeRecord::commonBlockCodes(*codes));
     const std::string dataPath = block.text(slot::dataPath);
     if (!prefixNamesDirectory(paths, dataPath)) {
         block.setText(slot::startupStatus, "INVALID ZPD050");

@@ -18,7 +18,8 @@ inline constexpr const char* kDefaultProgramPath = ".\\";
 
 // The block a run starts with: the suite defaults, the data and program
 // prefixes of record 1 of ZPD000 in the current directory (not created when
-// missing), and the first store of the store directory as the current one.
+// missing), the printer codes of ZPD111 there (only read), and the first
+// store of the store directory as the current one.
 // When the data directory cannot be reached, startupStatus says
 // "INVALID ZPD050", so that the drive specifications end in a reset.
 CommonBlock freshSuiteBlock(const PathResolver& paths);

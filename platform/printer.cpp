@@ -12,4 +12,15 @@ void MemoryPrinter::send(std::string_view bytes) {
     output.append(bytes);
 }
 
+void MemoryPrinter::finish() {
+    if (finishFailuresToThrow > 0) {
+        --finishFailuresToThrow;
+        throw RuntimeError(failureNumber, "printer not ready");
+    }
+    ++jobs;
+    jobStart_ = output.size();
+}
+
+void MemoryPrinter::discard() { output.resize(jobStart_); }
+
 }  // namespace zp

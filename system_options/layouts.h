@@ -1,6 +1,7 @@
 #pragma once
 // The record files of the system options program that only it lays out:
-// the printer code file ZPD111 and the modem setup file ZPDCOMM.CMD. Each
+// the printer code file ZPD111, the modem setup file ZPDCOMM.CMD, a store's
+// hourly figures ZPDHOUR. and its employee availability ZPD500. Each
 // record's fields are constants in a namespace of their own; `layout` lists
 // them in record order for tools that walk a record. Bytes no program of this
 // system interprets are named reserved and written back as read.
@@ -28,6 +29,17 @@ inline constexpr Field reserved47{"reserved47", 47, 210, Encoding::raw};
 
 inline const Layout layout{"PrinterCodeRecord", recordLength,
                            {compressedOn, compressedOff, reserved7, secondGroup, reserved47}};
+
+// printerCodes of the common block: the two compressed print groups, then
+// the second group.
+inline std::string commonBlockCodes(std::span<const std::uint8_t> record) {
+    std::string text;
+    for (const Field& field : {compressedOn, compressedOff, secondGroup}) {
+        const auto bytes = record.subspan(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width));
+        text.append(bytes.begin(), bytes.end());
+    }
+    return text;
+}
 }  // namespace printerCodeRecord
 
 // ZPDCOMM.CMD, in the data directory: record 1 holds the modem setup. Every
@@ -46,6 +58,44 @@ inline const Layout layout{"ModemSetupRecord", recordLength,
                            {modemPort, modemSpeed, communicationsPassword, waitTime, reserved19},
                            {.blankTextFields = true}};
 }  // namespace modemSetupRecord
+
+// ZPDHOUR. + store, in the data directory: record h (1-24) holds the figures
+// of hour h. The bytes between the figures belong to other programs of the
+// suite and are written back as read.
+namespace hourlyFiguresRecord {
+inline constexpr DataFile file{"ZPDHOUR.", FileHome::dataDirectory, true, owner::systemOptions};
+inline constexpr int recordLength = 24;
+inline constexpr int hourCount = 24;
+inline constexpr Field sales{"sales", 1, 4, Encoding::single};
+inline constexpr Field transactions{"transactions", 5, 4, Encoding::single};
+inline constexpr Field reserved9{"reserved9", 9, 4, Encoding::raw};
+inline constexpr Field labourDollars{"labourDollars", 13, 4, Encoding::single};
+inline constexpr Field labourHours{"labourHours", 17, 4, Encoding::single};
+inline constexpr Field reserved21{"reserved21", 21, 4, Encoding::raw};
+
+// An hour not yet written holds zeros.
+inline const Layout layout{"HourlyFiguresRecord", recordLength,
+                           {sales, transactions, reserved9, labourDollars, labourHours, reserved21}};
+}  // namespace hourlyFiguresRecord
+
+// ZPD500. + store, in the data directory: record r holds the availability of
+// the employee with position number r (record r of the employee file). The
+// 28 time fields are seven days, Friday to Thursday, of four fields each:
+// hour in, minute in, hour out, minute out, two digits each.
+namespace availabilityRecord {
+inline constexpr DataFile file{"ZPD500.", FileHome::dataDirectory, true, owner::systemOptions};
+inline constexpr int recordLength = 160;
+inline constexpr int timeFieldCount = 28;
+inline constexpr int timeFieldStride = 2;
+inline constexpr int fieldsPerDay = 4;
+inline constexpr Field timeField{"timeField", 1, 2, Encoding::text};  // field j: timeField.nth(j, 2)
+inline constexpr Field reserved57{"reserved57", 57, 104, Encoding::raw};
+
+// A new record holds "00" in every time field and blanks behind them.
+inline const Layout layout{"AvailabilityRecord", recordLength,
+                           fieldTable({{timeField, timeFieldCount, timeFieldStride}, reserved57}),
+                           {.blankBytes = recordLength, .textFieldStart = "00"}};
+}  // namespace availabilityRecord
 
 // What stands for the communications password wherever it is shown: eight
 // characters 254 (a small filled square), whatever the password holds.

@@ -64,16 +64,6 @@ void storeCodes(Bytes& record, const CodeBytes& codes) {
     }
 }
 
-// printerCodes of the common block: bytes 1-6 and then bytes 41-46.
-std::string printerCodesText(const Bytes& record) {
-    ConstRecordView view(record);
-    std::string text;
-    for (auto part : {view.raw(printerCodeRecord::compressedOn), view.raw(printerCodeRecord::compressedOff),
-                      view.raw(printerCodeRecord::secondGroup)})
-        text.append(part.begin(), part.end());
-    return text;
-}
-
 // Ten blanks, then the ON box over the digits of bytes 1-3 (columns 24-37)
 // and the OFF box over those of bytes 4-6 (columns 39-52).
 std::string boxHeading() {
@@ -180,7 +170,7 @@ void editPrinterCodes(ProgramState& state) {
             saveChanges(ctx, *state.printerCodeFile, 1, printerCodeRecord::layout, state.printerCodeRecord, record);
     });
     drawPrinterCodes(ctx, state.printerCodeRecord);
-    ctx.block.setText(slot::printerCodes, printerCodesText(record));
+    ctx.block.setText(slot::printerCodes, printerCodeRecord::commonBlockCodes(record));
 }
 
 void systemOptionsScreen(ProgramState& state) {

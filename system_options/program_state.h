@@ -24,6 +24,14 @@ inline constexpr int saveSystemSetup = 5300;
 inline constexpr int openModemSetup = 5400;
 inline constexpr int readSystemRecord = 5410;
 inline constexpr int saveModemSetup = 5420;
+inline constexpr int openHourlyFigures = 5700;
+inline constexpr int saveHourlyFigures = 5710;
+inline constexpr int openAvailability = 5500;
+inline constexpr int growAvailability = 5510;
+inline constexpr int readAvailability = 5520;
+inline constexpr int saveAvailability = 5530;
+inline constexpr int readReportFiles = 5600;
+inline constexpr int printReport = 5610;
 inline constexpr int openDriveSpecs = 5800;
 inline constexpr int saveDriveSpecs = 5810;
 }  // namespace at
@@ -70,5 +78,12 @@ void editSystemSetup(ProgramState& state);
 void modemSetup(ProgramState& state);
 // The disk drive specifications; ends the program.
 HandOver driveSpecifications(ProgramState& state);
+// The hourly figures table of the current store; saves it whenever it is left.
+void hourlyFigures(ProgramState& state);
+// The employee availability screen of the current store. Without employees
+// and availability records it says so and writes nothing.
+void employeeAvailability(ProgramState& state);
+// The employee availability report of the current store, as one print job.
+void availabilityReport(ProgramState& state);
 
 }  // namespace zp::systemOptions

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "library/errhand.h"
 #include "library/store_check.h"
 #include "platform/program_start.h"
+#include "platform/device_printer.h"
+#include "platform/printer_setting.h"
 #include "platform/spool_printer.h"
 #include "outside/stand_ins.h"
 #include "outside/suite_start.h"
@@ -364,6 +368,14 @@ TEST(ProgramStart, TheOwnDirectoryHoldsThisTest) {
 class SpoolPrinterTest : public ::testing::Test {
 protected:
     fs::path file(const std::string& name) const { return directory.path() / name; }
+    static int errorOf(const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const RuntimeError& error) {
+            return error.number;
+        }
+        return 0;
+    }
     int errorOfFinish(SpoolPrinter& printer) {
         try {
             printer.finish();
@@ -399,7 +411,15 @@ TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
         {"refuses", {"sh", "-c", "cat >/dev/null; exit 3"}, errnum::outOfPaper},
         {"not installed", {"/nonexistent/lp"}, errnum::deviceFault},
         {"does not read", {"true"}, errnum::deviceFault},
-        {"killed", {"sh", "-c", "kill -9 $$"}, errnum::outOfPaper},
+        {"killed", {"sh", "-c", "kill -9 $$"}, errnum::deviceTimeout},
+        {"no such queue", {"sh", "-c", "cat >/dev/null; echo 'lp: Error - The printer or class does not exist.' >&2; exit 1"},
+         errnum::deviceFault},
+        {"no default queue", {"sh", "-c", "cat >/dev/null; echo 'lp: Error - No default destination.' >&2; exit 1"},
+         errnum::deviceFault},
+        {"queue rejects jobs", {"sh", "-c", "cat >/dev/null; echo 'lp: Destination \"q\" is not accepting jobs.' >&2; exit 1"},
+         errnum::outOfPaper},
+        {"no scheduler", {"sh", "-c", "cat >/dev/null; echo 'lp: Scheduler is not running.' >&2; exit 1"},
+         errnum::deviceTimeout},
     };
     for (const Case& c : cases) {
         SpoolPrinter printer(c.command);
@@ -409,6 +429,70 @@ TEST_F(SpoolPrinterTest, ASpoolerThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
         EXPECT_TRUE(isPrinterNotReady(number)) << c.what;
         EXPECT_TRUE(printer.hasPendingJob()) << c.what;
     }
+}
+
+TEST_F(SpoolPrinterTest, ADiscardedJobIsNeverSent) {
+    SpoolPrinter printer({"sh", "-c", "cat >> \"$0\"", file("spooled").string()});
+    printer.send("DROPPED\r\n");
+    printer.discard();
+    printer.finish();
+    printer.send("KEPT\r\n");
+    printer.finish();
+    EXPECT_EQ(fileText(file("spooled")), "KEPT\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// ZP_PRINTER and the printer as a device or a file
+
+TEST_F(SpoolPrinterTest, TheSettingChoosesWherePrintingGoes) {
+    EXPECT_NE(dynamic_cast<SpoolPrinter*>(printerForSetting(std::nullopt).get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpoolPrinter*>(printerForSetting("").get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpoolPrinter*>(printerForSetting("zptest").get()), nullptr);
+    EXPECT_EQ(SpoolPrinter::queueCommand("zptest"), (std::vector<std::string>{"lp", "-d", "zptest", "-s", "-o", "raw"}));
+    EXPECT_EQ(SpoolPrinter::defaultCommand(), (std::vector<std::string>{"lp", "-s", "-o", "raw"}));
+
+    // file:PATH appends each job; the file is made when missing.
+    std::unique_ptr<Printer> appended = printerForSetting("file:" + file("report.prn").string());
+    appended->send(std::string("\x1b\x0f" "ONE\r\n\f", 8));
+    appended->finish();
+    appended->send("TWO\r\n");
+    appended->finish();
+    EXPECT_EQ(fileText(file("report.prn")), std::string("\x1b\x0f" "ONE\r\n\fTWO\r\n", 13));
+
+    // A device path must be there: a missing one is a device fault, and no
+    // file is made in its place.
+    std::unique_ptr<Printer> device = printerForSetting(file("lp0").string());
+    device->send("LOST?\r\n");
+    EXPECT_EQ(errorOf([&] { device->finish(); }), errnum::deviceFault);
+    EXPECT_FALSE(fs::exists(file("lp0")));
+    // Made ready, the job kept goes out once.
+    std::ofstream(file("lp0")) << "";
+    device->finish();
+    EXPECT_EQ(fileText(file("lp0")), "LOST?\r\n");
+}
+
+TEST_F(SpoolPrinterTest, ADeviceThatFailsIsAPrinterNotReadyAndTheJobIsKept) {
+    struct Case {
+        std::string what;
+        std::filesystem::path path;
+        DevicePrinter::Kind kind;
+        int number;
+    };
+    const Case cases[] = {
+        {"full", "/dev/full", DevicePrinter::Kind::device, errnum::outOfPaper},
+        {"missing", "/nonexistent/lp0", DevicePrinter::Kind::device, errnum::deviceFault},
+        {"a file in a missing directory", "/nonexistent/report.prn", DevicePrinter::Kind::appendedFile,
+         errnum::deviceFault},
+        {"a directory", "/", DevicePrinter::Kind::device, errnum::deviceFault},
+    };
+    for (const Case& c : cases) {
+        DevicePrinter printer(c.path, c.kind);
+        printer.send(std::string(1 << 16, 'x'));
+        EXPECT_EQ(errorOf([&] { printer.finish(); }), c.number) << c.what;
+    }
+    EXPECT_EQ(DevicePrinter::errorOf(EBUSY), errnum::deviceTimeout);
+    EXPECT_EQ(DevicePrinter::errorOf(EAGAIN), errnum::deviceTimeout);
+    EXPECT_EQ(DevicePrinter::errorOf(EIO), errnum::deviceFault);
 }
 
 // ---------------------------------------------------------------------------
@@ -463,7 +547,6 @@ TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
     };
     const Case cases[] = {
         {0, "Store control"},         {1, "Store communications"},  {2, "Time clock communications"},
-        {5, "Hourly figures"},        {6, "Employee availability"}, {7, "Availability report"},
         {8, "Polling parameters"},
     };
     for (const Case& c : cases) {
@@ -645,6 +728,22 @@ TEST_F(SuiteStartTest, AnUnreachableDataDirectoryIsReportedToTheSuite) {
     EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
     writeDrives("Q:\\ZP\\", ".\\");  // a drive that is not mapped
     EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::startupStatus), "INVALID ZPD050");
+}
+
+TEST_F(SuiteStartTest, APrinterCodeFileGivesTheBlockItsPrinterCodes) {
+    fs::create_directory(installation.path() / "data");
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::printerCodes), "");
+    EXPECT_FALSE(fs::exists(installation.path() / "ZPD111")) << "the printer code file is only read";
+
+    std::string codes(256, 'x');
+    codes.replace(0, 6, std::string("\x1b\x0f\x00\x12\x00\xff", 6));
+    codes.replace(40, 6, "ABCDEF");
+    std::ofstream(installation.path() / "ZPD111", std::ios::binary) << codes;
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::printerCodes), std::string("\x1b\x0f\x00\x12\x00\xff", 6) + "ABCDEF");
+
+    std::ofstream(installation.path() / "ZPD111", std::ios::binary | std::ios::trunc) << "\x1b\x0f";
+    EXPECT_EQ(outside::freshSuiteBlock(paths).text(slot::printerCodes), std::string("\x1b\x0f") + std::string(10, '\0'))
+        << "a cut file reads as zeros where it holds nothing";
 }
 
 TEST(SuiteStart, OnlyAbandonedPrivateBlockDirectoriesAreRemoved) {

@@ -118,9 +118,9 @@ struct DispatchCase {
 
 TEST(SystemOptionsDispatch, CodesWithoutAFunctionReturnToTheMainMenuWritingNothing) {
     const DispatchCase cases[] = {
-        {0, 999},  {999, 999}, {5, 999},  {1, 999},   {2, 999},    {7, 999},   {3, 999},   {4, 999},
+        {0, 999},  {999, 999}, {5, 999},  {3, 999},   {4, 999},
         {6, 999},  {10, 999},  {-1, 999}, {-9, 999},  {256, 999},  {1000, 999}, {4.6f, 999}, {998.7f, 999},
-        {0.2f, 999}, {6.8f, 999},
+        {0.2f, 999}, {5.4f, 999},
     };
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE("functionCode " + std::to_string(c.functionCode));

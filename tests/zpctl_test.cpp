@@ -180,6 +180,23 @@ TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
     EXPECT_EQ(numericValue(descriptions[0].substr(3, 3)), 1);
     EXPECT_EQ(descriptions[0].substr(6), "GROSS SALES");
 
+    // Hourly figures with bytes in the places other programs keep; the
+    // employees of two stores with their availability, store 002 two pages.
+    namespace so = systemOptions;
+    const Bytes hours = fileBytes(data / "ZPDHOUR.001");
+    ASSERT_EQ(hours.size(), 24u * so::hourlyFiguresRecord::recordLength);
+    const ConstRecordView noon{std::span<const std::uint8_t>(hours).subspan(11 * 24, 24)};
+    EXPECT_GT(noon.number(so::hourlyFiguresRecord::sales), 0);
+    for (std::uint8_t byte : noon.raw(so::hourlyFiguresRecord::reserved9)) EXPECT_NE(byte, 0);
+    for (const char* store : {"001", "002"}) {
+        const Bytes staff = fileBytes(data / ("ZPDPAY." + std::string(store)));
+        const Bytes times = fileBytes(data / ("ZPD500." + std::string(store)));
+        EXPECT_EQ(times.size() / so::availabilityRecord::recordLength, staff.size() / employeeRecord::recordLength)
+            << store;
+    }
+    EXPECT_GT(fileBytes(data / "ZPDPAY.002").size() / employeeRecord::recordLength, 40u) << "two printed pages";
+    EXPECT_EQ(fileBytes(dir() / "ZPD111").size(), 256u);
+
     const Bytes reports = fileBytes(data / "rptdir");
     ASSERT_EQ(reports.size() % reportDirectoryEntry::recordLength, 0u);
     int deleted = 0;
@@ -274,6 +291,34 @@ TEST_F(DumpTest, RingOutRecordsAfterAReset) {
 
     putFile(file("ZPDRING2.001"), Bytes(180, 0));
     EXPECT_NE(dump(file("ZPDRING2.001")).out.find("\"layout\":\"RingOut2Record\""), std::string::npos);
+}
+
+TEST_F(DumpTest, TheFilesOfTheStoreTablesAreKnown) {
+    Bytes hour(24, 0);
+    RecordView(hour).setNumber(systemOptions::hourlyFiguresRecord::labourHours, 7.5);
+    hour[8] = 0xAB;
+    putFile(file("zpdhour.002"), hour);
+    Bytes times(160, ' ');
+    std::fill_n(times.begin(), 56, '0');
+    times[0] = '1';
+    putFile(file("ZPD500.002"), times);
+    Bytes employee(256, 0);
+    RecordView(employee).setText(employeeRecord::employeeName, "ADAMS, MARIA");
+    putFile(file("ZPDPAY.002"), employee);
+    struct Case {
+        std::string name, wanted;
+    };
+    const Case cases[] = {
+        {"zpdhour.002", "{\"record\":1,\"layout\":\"HourlyFiguresRecord\",\"sales\":0,\"transactions\":0,"
+                        "\"reserved9\":\"ab000000\",\"labourDollars\":0,\"labourHours\":7.5,\"reserved21\":\"00000000\"}"},
+        {"ZPD500.002", "{\"record\":1,\"layout\":\"AvailabilityRecord\",\"timeField\":[\"10\",\"00\","},
+        {"ZPDPAY.002", "{\"record\":1,\"layout\":\"EmployeeRecord\",\"employeeName\":\"ADAMS, MARIA              \","},
+    };
+    for (const Case& c : cases) {
+        const auto lines = linesOf(dump(file(c.name)).out);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].substr(0, c.wanted.size()), c.wanted) << c.name;
+    }
 }
 
 TEST_F(DumpTest, ControlBytesKeepTheirCodes) {

@@ -253,6 +253,8 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
         {inventoryItemRecord::file, {inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)}},
         {reportDirectoryEntry::file, {reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)}},
         {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
+        {so::hourlyFiguresRecord::file, {so::hourlyFiguresRecord::recordLength, every(so::hourlyFiguresRecord::layout)}},
+        {so::availabilityRecord::file, {so::availabilityRecord::recordLength, every(so::availabilityRecord::layout)}},
         // Every record is read as the modem setup, so that no password can
         // show as bytes.
         {so::modemSetupRecord::file,
@@ -276,7 +278,8 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
             << "\n"
                "Prints the records of one of the suite's data files as JSON lines, one\n"
                "record a line, each field by name. The layout follows from the file's\n"
-               "name (ZPD010, ZPD050, ZPDRING.001, ...); passwords are never shown.\n";
+               "name (ZPD010, ZPD050, ZPDRING.001, ZPDHOUR.001, ZPD500.001, ZPDPAY.001, ...);\n"
+               "passwords are never shown.\n";
         return 0;
     }
     if (args.size() != 1) {

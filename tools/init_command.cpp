@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
+#include "system_options/layouts.h"
 #include "tools/commands.h"
 
 namespace zp::tools {
@@ -201,16 +202,84 @@ Bytes demoPeriodCalendar(const Today& now) {
     });
 }
 
-Bytes demoEmployees() {
-    const char* names[] = {"ADAMS, MARIA",   "BROOKS, KEVIN", "CHEN, LINDA",     "DIAZ, ROBERTO",
-                           "EVANS, SARAH",   "FISHER, TOM",   "GARCIA, ELENA",   "HUGHES, DANIEL",
-                           "IBRAHIM, NOOR",  "JONES, PETER",  "KOWALSKI, ANNA",  "LOPEZ, MIGUEL"};
+const char* const kFirstNames[] = {"MARIA", "KEVIN", "LINDA", "ROBERTO", "SARAH", "TOM", "ELENA", "DANIEL", "NOOR"};
+const char* const kLastNames[] = {"ADAMS", "BROOKS", "CHEN", "DIAZ", "EVANS"};
+
+// Store 001: twelve employees; store 002: 45, two printed pages of them.
+std::vector<std::string> demoEmployeeNames(int store) {
+    if (store == 1) {
+        return {"ADAMS, MARIA",  "BROOKS, KEVIN", "CHEN, LINDA",   "DIAZ, ROBERTO",  "EVANS, SARAH",   "FISHER, TOM",
+                "GARCIA, ELENA", "HUGHES, DANIEL", "IBRAHIM, NOOR", "JONES, PETER", "KOWALSKI, ANNA", "LOPEZ, MIGUEL"};
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 45; ++i)
+        names.push_back(std::string(kLastNames[i % 5]) + ", " + kFirstNames[i % 9] + " " + std::to_string(i / 5 + 1));
+    return names;
+}
+
+Bytes demoEmployees(int store) {
     Bytes file;
-    for (const char* name : names) {
+    for (const std::string& name : demoEmployeeNames(store)) {
         append(file, recordOf(employeeRecord::layout,
                               [&](RecordView& r) { r.setText(employeeRecord::employeeName, name); }));
     }
     return file;
+}
+
+// Availability: an early or a late shift on most days; in store 001 every
+// fourth employee has no times yet (the report leaves them out).
+Bytes demoAvailability(int store) {
+    namespace av = systemOptions::availabilityRecord;
+    const char* shifts[] = {"07001500", "11001900", "16002300"};
+    Bytes file;
+    const auto count = static_cast<int>(demoEmployeeNames(store).size());
+    for (int e = 0; e < count; ++e) {
+        append(file, recordOf(av::layout, [&](RecordView& r) {
+                   if (store == 1 && e % 4 == 3) return;
+                   for (int day = 0; day < 7; ++day) {
+                       if ((day + e) % 7 == 6) continue;  // a day off
+                       const std::string shift = shifts[(day + e) % 3];
+                       for (int k = 0; k < 4; ++k)
+                           r.setText(av::timeField.nth(day * av::fieldsPerDay + k + 1, av::timeFieldStride),
+                                     shift.substr(static_cast<std::size_t>(k) * 2, 2));
+                   }
+               }));
+    }
+    return file;
+}
+
+// ZPDHOUR.: a day of sales and labour, with bytes in the places other
+// programs of the suite keep.
+Bytes demoHourlyFigures() {
+    namespace hf = systemOptions::hourlyFiguresRecord;
+    Bytes file;
+    for (int hour = 1; hour <= hf::hourCount; ++hour) {
+        append(file, recordOf(hf::layout, [&](RecordView& r) {
+                   const bool open = hour >= 7 && hour <= 22;
+                   const double busy = open ? 1.0 + (hour == 12 || hour == 13 || hour == 18 || hour == 19) : 0.0;
+                   r.setNumber(hf::sales, busy * (180.25 + 7.5 * hour));
+                   r.setNumber(hf::transactions, busy * (22 + hour));
+                   r.setNumber(hf::labourDollars, open ? 38.5 + 9.25 * busy : 0);
+                   r.setNumber(hf::labourHours, open ? 4.5 * busy : 0);
+                   for (auto reserved : {hf::reserved9, hf::reserved21}) {
+                       auto bytes = r.raw(reserved);
+                       for (std::size_t i = 0; i < bytes.size(); ++i)
+                           bytes[i] = static_cast<std::uint8_t>(hour * 16 + reserved.first + i);
+                   }
+               }));
+    }
+    return file;
+}
+
+// ZPD111: compressed print on with ESC SI, off with DC2.
+Bytes demoPrinterCodes() {
+    namespace pc = systemOptions::printerCodeRecord;
+    return recordOf(pc::layout, [](RecordView& r) {
+        const std::uint8_t on[] = {27, 15, 0};
+        const std::uint8_t off[] = {18, 0, 0};
+        std::copy(std::begin(on), std::end(on), r.raw(pc::compressedOn).begin());
+        std::copy(std::begin(off), std::end(off), r.raw(pc::compressedOff).begin());
+    });
 }
 
 Bytes demoInventoryItems() {
@@ -269,12 +338,18 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     };
     writeFileAtomically(in(systemRecord::file), demoStoreControlFile(now));
     writeFileAtomically(in(periodCalendar::file), demoPeriodCalendar(now));
-    writeFileAtomically(in(employeeRecord::file), demoEmployees());
+    writeFileAtomically(in(employeeRecord::file), demoEmployees(1));
+    writeFileAtomically(data / (std::string(employeeRecord::file.name) + "002"), demoEmployees(2));
+    namespace so = systemOptions;
+    writeFileAtomically(in(so::availabilityRecord::file), demoAvailability(1));
+    writeFileAtomically(data / (std::string(so::availabilityRecord::file.name) + "002"), demoAvailability(2));
+    writeFileAtomically(in(so::hourlyFiguresRecord::file), demoHourlyFigures());
     writeFileAtomically(in(inventoryItemRecord::file), demoInventoryItems());
     text_file::writeLines(in(ringDescriptions::file), demoRingDescriptions());
     writeFileAtomically(in(reportDirectoryEntry::file), demoReportDirectory());
     out << "demo data in " << data.string() << ": four stores, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
+           "hourly figures of store 001, employees with their availability in stores 001 and 002, "
            "a report directory\n";
 }
 
@@ -338,7 +413,11 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     }
     for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(installation / directory);
     linkPrograms(installation, kProgramPath, kDataPath, programsFrom, out, err);
-    if (options.demo) writeDemoData(installation / "data", out);
+    if (options.demo) {
+        writeDemoData(installation / "data", out);
+        // The printer codes lie in the directory the suite runs in.
+        writeFileAtomically(installation / std::string(systemOptions::printerCodeRecord::file.name), demoPrinterCodes());
+    }
     // ZPD000 comes last: an installation that has it is complete.
     writeFileAtomically(drives, recordOf(driveSpecRecord::layout, [](RecordView& r) {
                             r.setText(driveSpecRecord::dataPath, kDataPath);

@@ -31,8 +31,8 @@ e2e_wait_for "Quit to the shell"
 e2e_expect_eq "no store in the block" '"XXX"' "$(slot storeNumber)"
 
 # A function not built yet: a line says so, and the menu stays.
-choose 5
-e2e_wait_for "Hourly figures: not built yet"
+choose 8
+e2e_wait_for "Polling parameters: not built yet"
 e2e_wait_for "Quit to the shell"
 
 # The ring-out reset with no store: the error box, nothing written.

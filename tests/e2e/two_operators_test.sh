@@ -8,6 +8,8 @@ e2e_start
 zpctl="$ZP_BIN_DIR/zpctl"
 inst="$(e2e_tmp)/installation"
 "$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
+# The printer codes start from none stored.
+rm -f "$inst/ZPD111"
 for operator in one two; do
     "$zpctl" block new "$(e2e_tmp)/$operator" >/dev/null || e2e_fail "zpctl block new failed"
     "$zpctl" block set "$(e2e_tmp)/$operator" functionCode=9 >/dev/null || e2e_fail "zpctl block set failed"

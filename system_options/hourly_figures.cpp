@@ -1,0 +1,287 @@
+// The hourly figures table of the current store: sales, transactions,
+// labour dollars and labour hours for each of the 24 hours, all on one
+// screen, hours 1-12 on the left half and 13-24 on the right. Editing runs
+// round the table until the exit key, which saves the whole table.
+//
+// The table in memory is the 24 records as read: a figure the operator does
+// not type keeps its four stored bytes, and the bytes between the figures,
+// which other programs of the suite keep, are never touched.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/errhand.h"
+#include "library/feedback.h"
+#include "library/form.h"
+#include "library/text.h"
+#include "system_options/layouts.h"
+#include "system_options/program_state.h"
+
+namespace zp::systemOptions {
+namespace {
+
+namespace hf = hourlyFiguresRecord;
+
+// One figure of an hour's half row: where it lies from the half row's first
+// column, and the template it is typed for and shown with. Every figure is
+// shown with the template of its own field, so what a field takes the
+// table shows the same way.
+struct FigureColumn {
+    Field field;
+    int offset;
+    int width;
+    std::string_view pattern;
+};
+constexpr std::array<FigureColumn, 4> kFigures{{
+    {hf::sales, 4, 7, "####.##"},
+    {hf::transactions, 13, 4, "####"},
+    {hf::labourDollars, 18, 7, "####.##"},
+    {hf::labourHours, 28, 6, "####.#"},
+}};
+
+constexpr std::string_view kHeading = "Hour Sales  Trans   Lab $  Lab Hours   ";
+constexpr std::string_view kCommandPrompt = "[U]pdate tables   [F1]Exit  :";
+constexpr std::string_view kHourPrompt = "Enter hour to change  :";
+constexpr std::string_view kEditKeys = "Enter: next figure   Backspace: previous figure   [F1]: save and exit";
+constexpr int kCommandRow = 19;
+constexpr int kHourRow = 20;
+constexpr int kExitNoteRow = 23;
+
+constexpr char kVertical = '\xB3';
+
+// Hours outside 1-24 wrap round: below 1 is hour 24, above 24 hour 1.
+int wrappedHour(long hour) {
+    if (hour < 1) return hf::hourCount;
+    if (hour > hf::hourCount) return 1;
+    return static_cast<int>(hour);
+}
+
+int halfRowColumn(int hour) { return hour <= 12 ? 1 : 41; }
+int halfRowRow(int hour) { return hour <= 12 ? 4 + hour : hour - 8; }
+
+// A border of one half: the corners and the joins over or under each bar.
+std::string border(char left, char join, char right) {
+    constexpr char kLine = '\xCD';
+    constexpr std::size_t kRuns[] = {2, 7, 5, 8, 11};  // the hour, then each figure's width between the bars
+    std::string text(1, left);
+    for (std::size_t i = 0; i < std::size(kRuns); ++i) {
+        if (i > 0) text += join;
+        text += std::string(kRuns[i], kLine);
+    }
+    return text + right;
+}
+
+// A figure as its field shows it. A stored value too wide for the field is
+// cut to it, so that it never runs over a bar or off the screen.
+std::string shownFigure(const FigureColumn& figure, const Bytes& record) {
+    return fitText(formatUsing(figure.pattern, ConstRecordView(record).number(figure.field)), figure.width);
+}
+
+// The 39 characters of an hour's half row.
+std::string halfRow(int hour, const Bytes& record) {
+    std::string row(1, kVertical);
+    row += formatUsing("##", hour);
+    row += kVertical;
+    row += shownFigure(kFigures[0], record);
+    row += kVertical;
+    row += " " + shownFigure(kFigures[1], record);
+    row += kVertical;
+    row += shownFigure(kFigures[2], record) + " ";
+    row += kVertical;
+    row += " " + shownFigure(kFigures[3], record) + "    ";
+    row += kVertical;
+    return row;
+}
+
+// Takes a typed figure: its numeric value (a text that is no number is 0),
+// stored as a single. A value the single cannot hold, or one whose display
+// would not fit its field, is refused.
+StoreResult storeFigure(Bytes& record, const FigureColumn& figure, const std::string& entry) {
+    const double value = numericValue(entry);
+    const Refusal tooWide{"Does not fit the field " + std::string(figure.pattern)};
+    if (!std::isfinite(value)) return tooWide;
+    std::array<std::uint8_t, 4> bytes{};
+    try {
+        bytes = mbfSingleFromDouble(value);
+    } catch (const RuntimeError&) {
+        return tooWide;
+    }
+    if (formatUsing(figure.pattern, floatFromMbfSingle(bytes)).size() > static_cast<std::size_t>(figure.width))
+        return tooWide;
+    std::copy(bytes.begin(), bytes.end(), RecordView(record).raw(figure.field).begin());
+    return std::nullopt;
+}
+
+// The whole file as it stands, at least the 24 records of the table long;
+// hours the file does not hold yet start as new records.
+Bytes currentContents(const RecordFile& file) {
+    const std::uint64_t length = file.lengthBytes();
+    const long records = static_cast<long>((length + hf::recordLength - 1) / hf::recordLength);
+    Bytes contents;
+    for (long r = 1; r <= records; ++r) {
+        const Bytes record = file.read(r);
+        contents.insert(contents.end(), record.begin(), record.end());
+    }
+    contents.resize(static_cast<std::size_t>(length));
+    const std::size_t table = static_cast<std::size_t>(hf::hourCount) * hf::recordLength;
+    if (contents.size() < table) contents.resize(table, 0);
+    return contents;
+}
+
+class HourlyFigures {
+public:
+    explicit HourlyFigures(ProgramState& state) : ctx_(state.ctx) {}
+
+    void run() {
+        ctx_.normalColors();
+        ctx_.screen.clear();
+        open();
+        draw();
+        const std::vector<FormField> table = tableFields();
+        for (;;) {
+            if (!command()) break;
+            const std::optional<int> hour = askHour();
+            if (!hour) continue;
+            if (*hour == kLeave) break;
+            showKeyHint(ctx_, kEditKeys);
+            // Only the exit key leaves the table.
+            editForm(ctx_, table, {.firstField = fieldIndex(*hour, 0), .wrapsToFirstField = true});
+            break;
+        }
+        showKeyHint(ctx_, "");
+        save();
+    }
+
+private:
+    static constexpr int kLeave = 0;
+
+    void open() {
+        atLocation(ctx_, at::openHourlyFigures, [&] {
+            file_.emplace(ctx_.fileOf(hf::file), hf::recordLength);
+            for (int hour = 1; hour <= hf::hourCount; ++hour)
+                records_[static_cast<std::size_t>(hour - 1)] = readRecordOrNew(*file_, hf::layout, hour);
+        });
+    }
+
+    Bytes& recordOf(int hour) { return records_[static_cast<std::size_t>(hour - 1)]; }
+
+    void draw() {
+        ctx_.normalColors();
+        ctx_.screen.clear();
+        ctx_.highlightColors();
+        ctx_.screen.printAt(1, 1, centreTitle("Update hourly figures table"));
+        ctx_.normalColors();
+        ctx_.screen.printAt(3, 1, std::string(kHeading) + " " + std::string(kHeading));
+        const std::string top = border('\xD5', '\xD1', '\xB8');
+        const std::string bottom = border('\xD4', '\xCF', '\xBE');
+        ctx_.screen.printAt(4, 1, top + " " + top);
+        for (int hour = 1; hour <= 12; ++hour)
+            ctx_.screen.printAt(halfRowRow(hour), 1, halfRow(hour, recordOf(hour)) + " " + halfRow(hour + 12, recordOf(hour + 12)));
+        ctx_.screen.printAt(17, 1, bottom + " " + bottom);
+    }
+
+    static std::size_t fieldIndex(int hour, std::size_t figure) {
+        return static_cast<std::size_t>(hour - 1) * kFigures.size() + figure;
+    }
+
+    // The four figures of every hour in turn; back from an hour's sales is
+    // the sales of the hour before (from hour 1, hour 24).
+    std::vector<FormField> tableFields() {
+        std::vector<FormField> fields;
+        for (int hour = 1; hour <= hf::hourCount; ++hour) {
+            Bytes& record = recordOf(hour);
+            for (std::size_t i = 0; i < kFigures.size(); ++i) {
+                const FigureColumn& figure = kFigures[i];
+                fields.push_back({.row = halfRowRow(hour),
+                                  .column = halfRowColumn(hour) + figure.offset,
+                                  .width = figure.width,
+                                  .shown = [&record, &figure] { return shownFigure(figure, record); },
+                                  .store = [&record, &figure](const std::string& entry) {
+                                      return storeFigure(record, figure, entry);
+                                  },
+                                  .back = i == 0 ? static_cast<int>(fieldIndex(wrappedHour(hour - 1), 0))
+                                                 : kPreviousField});
+            }
+        }
+        return fields;
+    }
+
+    // The command prompt until "U" (true) or the exit key (false); anything
+    // else is an invalid selection.
+    bool command() {
+        const std::vector<FormField> prompt{{.row = kCommandRow,
+                                             .column = 1,
+                                             .prompt = std::string(kCommandPrompt),
+                                             .width = 1,
+                                             .store = [](const std::string& entry) -> StoreResult {
+                                                 if (entry == "U") return std::nullopt;
+                                                 return Refusal{};
+                                             },
+                                             .storesEmptyEntry = true,
+                                             .back = kLeaveForm}};
+        for (;;) {
+            const FormEnd end = editForm(ctx_, prompt);
+            if (end.how == FormEnd::How::exitKey) return false;
+            if (end.how == FormEnd::How::pastLastField) return true;
+            errbeep(ctx_, "");
+        }
+    }
+
+    // The hour to edit, kLeave for the exit key, nothing when none was typed.
+    std::optional<int> askHour() {
+        std::optional<int> hour;
+        const std::vector<FormField> prompt{{.row = kHourRow,
+                                             .column = 1,
+                                             .prompt = std::string(kHourPrompt),
+                                             .width = 2,
+                                             .store = [&hour](const std::string& entry) -> StoreResult {
+                                                 // A fraction is taken to the nearest whole hour.
+                                                 const double value = numericValue(entry);
+                                                 const long whole = value < 0 ? 0 : value > 99 ? 99 : nearest(value);
+                                                 hour = wrappedHour(whole);
+                                                 return std::nullopt;
+                                             },
+                                             .back = kLeaveForm}};
+        const FormEnd end = editForm(ctx_, prompt);
+        ctx_.highlightColors();
+        ctx_.screen.printAt(kExitNoteRow, 1, centreTitle("[ Press [F1] to exit when update is completed ]"));
+        ctx_.normalColors();
+        if (end.how == FormEnd::How::exitKey) return kLeave;
+        return hour;
+    }
+
+    // The whole file written beside the old one and renamed into place,
+    // under the whole file's lock: the four figures of each hour go into
+    // its record as the file now holds it, every other byte as it is.
+    void save() {
+        atLocation(ctx_, at::saveHourlyFigures, [&] {
+            const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
+            Bytes contents = currentContents(*file_);
+            for (int hour = 1; hour <= hf::hourCount; ++hour) {
+                const auto at = static_cast<std::size_t>(hour - 1) * hf::recordLength;
+                RecordView stored(std::span<std::uint8_t>(contents).subspan(at, hf::recordLength));
+                const ConstRecordView edited(recordOf(hour));
+                for (const FigureColumn& figure : kFigures) {
+                    const auto bytes = edited.raw(figure.field);
+                    std::copy(bytes.begin(), bytes.end(), stored.raw(figure.field).begin());
+                }
+            }
+            writeFileAtomically(file_->path(), contents);
+        });
+        file_.reset();
+    }
+
+    ProgramContext& ctx_;
+    std::optional<RecordFile> file_;  // ZPDHOUR. + store, open for the whole function
+    std::array<Bytes, hf::hourCount> records_;
+};
+
+}  // namespace
+
+void hourlyFigures(ProgramState& state) { HourlyFigures(state).run(); }
+
+}  // namespace zp::systemOptions
