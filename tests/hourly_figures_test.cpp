@@ -205,7 +205,7 @@ TEST_F(HourlyFiguresTest, AFigureItsFieldCannotHoldIsRefusedAndTheFieldReadAgain
 
 TEST_F(HourlyFiguresTest, TheSaveKeepsEveryByteItDidNotEdit) {
     Bytes original = patternedTable(26);
-    original.resize(original.size() - 5);  // a cut record behind the table
+    original.erase(original.end() - 5, original.end());  // a cut record behind the table
     putFile(table(), original);
     run({"U", "3", "Enter", "1.5", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "42", "Enter", "F1"});
     Bytes expected = original;
