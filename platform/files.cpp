@@ -746,7 +746,10 @@ void writeFilesAtomically(std::span<const FileImage> files, DiskSync sync) {
     for (const FileImage& file : files)
         if (directoryOf(file.path) != directory)
             throw std::invalid_argument("files replaced together must share a directory: " + file.path.string());
-    finishInterruptedRewrites(directory);
+    // The run's own files (the common block, the screen of a hand-over) lie
+    // in the run's private directory, which the suite's start-up tidies: a
+    // hand-over does not scan it again.
+    if (sync == DiskSync::wait) finishInterruptedRewrites(directory);
 
     std::vector<fs::path> temporaries;
     fs::path note;
