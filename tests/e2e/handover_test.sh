@@ -100,9 +100,9 @@ e2e_wait_for "Quit to the shell"
 wait_for_slot programVersion '"5.1:002"'
 e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(handed_over_row25)"
 
-# --- Store control is not built yet: the menu says so and hands over nothing.
-e2e_keys Enter
-e2e_wait_for "Store control: not built yet"
+# --- Store communications is not built yet: the menu says so and hands over nothing.
+e2e_keys Down Enter
+e2e_wait_for "Store communications: not built yet"
 e2e_expect_eq "functionCode after a function not built yet" 999 "$(slot functionCode)"
 e2e_expect_eq "programVersion after a function not built yet" '"5.1:002"' "$(slot programVersion)"
 e2e_expect_eq "slot 200 after three hand-overs" '"kept \x01 as is"' "$(slot 200)"
