@@ -209,8 +209,8 @@ private:
                 .store = [this, field](const std::string& entry) -> StoreResult {
                     const double value = numericValue(entry);
                     // What the single holds must show in the six places.
-                    const double held = static_cast<double>(static_cast<float>(value));
-                    if (!std::isfinite(value) || std::fabs(value) > 1e30 || !fitsTemplate(kAccountTemplate, held))
+                    if (!std::isfinite(value) || std::fabs(value) > 1e7 ||
+                        !fitsTemplate(kAccountTemplate, static_cast<double>(static_cast<float>(value))))
                         return Refusal{"Account numbers are -99999 to 999999"};
                     RecordView(record_).setNumber(field, value);
                     return std::nullopt;
