@@ -13,7 +13,7 @@ namespace zp::outside {
 
 const std::vector<MenuFunction>& menuFunctions() {
     static const std::vector<MenuFunction> functions{
-        {"Store control", "ZP0050", 1, false},
+        {"Store control", "ZP0050", 1, true},
         {"Store communications", "ZP0050", 2, false},
         {"Time clock communications", "ZP0050", 3, false},
         {"System options", "ZP0005", 9, true},

@@ -1,12 +1,46 @@
 #include "store_control/store_control.h"
 
 #include "library/text.h"
+#include "store_control/program_state.h"
 
 namespace zp::storeControl {
+namespace {
+
+// Function 1: the store list, the chosen store's control screen, and the
+// list again, until the list is left with Esc or the exit key.
+HandOver storeControlMaintenance(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    storeFiles::StoreControlFile file =
+        atLocation(ctx, at::openStoreControlRecords, [&] { return storeFiles::StoreControlFile::open(ctx); });
+    for (;;) {
+        ctx.normalColors();
+        ctx.screen.clear();
+        ctx.highlightColors();
+        ctx.screen.printAt(1, 1, centreTitle("Maintain Store Control File"));
+        ctx.normalColors();
+        std::optional<ChosenStore> store;
+        try {
+            store = selectStore(state);
+        } catch (const LeaveProgram& leave) {
+            file.close();
+            return leave.handOver;
+        }
+        if (!store) {
+            file.close();
+            return exitToMainMenu(ctx);
+        }
+        storeFiles::FoundRecord found =
+            atLocation(ctx, at::findStoreRecord, [&] { return file.findOrCreate(store->key, store->name); });
+        storeControlScreen(state, file, std::move(found), *store);
+    }
+}
+
+}  // namespace
 
 HandOver run(ProgramContext& ctx) {
     ctx.normalColors();
     ctx.screen.clear();
+    ProgramState state(ctx);
 
     switch (takeFunctionCode(ctx)) {
         case kFunctionTaken:
@@ -15,9 +49,11 @@ HandOver run(ProgramContext& ctx) {
             ctx.screen.printAt(25, 1, "** WAIT **");
             ctx.normalColors();
             return exitToMainMenu(ctx);
+        case kStoreControlMaintenance:
+            return storeControlMaintenance(state);
         default:
-            // The store selection and the screens of functions 1-3 come
-            // later; any other code has no function.
+            // The communications screens of functions 2 and 3 come later;
+            // any other code has no function.
             return exitToMainMenu(ctx);
     }
 }

@@ -130,7 +130,7 @@ TEST_F(StartUpTest, StoreControlTakesTheCodeItIsStartedWithWhateverItIs) {
         float requested;
         float handedOn;
     };
-    for (const Case c : {Case{1, 999}, Case{2, 999}, Case{3, 999}, Case{0, 999}, Case{4, 999}, Case{7, 999}, Case{2.6f, 999}}) {
+    for (const Case c : {Case{2, 999}, Case{3, 999}, Case{0, 999}, Case{4, 999}, Case{7, 999}, Case{2.6f, 999}}) {
         testing::ProgramFixture f;
         f.block.setNumber(slot::functionCode, c.requested);
         EXPECT_EQ(storeControl::run(f.ctx), mainMenuOf(f.block)) << c.requested;
@@ -546,7 +546,7 @@ TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
         std::string label;
     };
     const Case cases[] = {
-        {0, "Store control"},         {1, "Store communications"},  {2, "Time clock communications"},
+        {1, "Store communications"},  {2, "Time clock communications"},
         {8, "Polling parameters"},
     };
     for (const Case& c : cases) {

@@ -159,6 +159,29 @@ TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
     const auto stores = storeFiles::readStoreDirectory(data / "ZPD010", "01020304");
     ASSERT_EQ(stores.size(), 4u);
     EXPECT_EQ(stores[0], (storeFiles::StoreListing{"01", fitText("Main Street Grill", 20)}));
+    // Enough stores for the store list to scroll; some slots are no store.
+    std::string everyStore;
+    for (int s = 0; s <= 99; ++s) everyStore += zeroPad(s, 2);
+    EXPECT_GE(storeFiles::readStoreDirectory(data / "ZPD010", everyStore).size(), 12u);
+    EXPECT_GT(fileBytes(data / "ZPD010").size() / storeDirectoryEntry::recordLength - 8, 14u);
+
+    // ZPD050 out of order with a record of key "000", and bytes this system
+    // does not interpret in every record; the dayparts of two stores.
+    const Bytes controls = fileBytes(data / "ZPD050");
+    ASSERT_EQ(controls.size(), 3u * storeControlRecord::recordLength);
+    std::vector<std::string> keys;
+    for (std::size_t at = 0; at < controls.size(); at += storeControlRecord::recordLength) {
+        keys.emplace_back(controls.begin() + static_cast<std::ptrdiff_t>(at),
+                          controls.begin() + static_cast<std::ptrdiff_t>(at + 3));
+        EXPECT_NE(controls[at + 255], ' ') << "byte 256";
+        EXPECT_NE(controls[at + 21], ' ') << "byte 22";
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"003", "000", "001"}));
+    for (const char* store : {"001", "002"}) {
+        const Bytes dayparts = storeFiles::loadDaypartTable(data / ("ZPDMISC." + std::string(store)));
+        EXPECT_EQ(ConstRecordView(dayparts).text(daypartTable::label), "BREAKFAST ") << store;
+        EXPECT_NE(dayparts[200], ' ') << store;
+    }
 
     // The current period is today's month, and its days can be stamped.
     const std::string today = SystemClock().date();

@@ -177,14 +177,83 @@ Bytes demoStoreControlFile(const Today& now) {
     });
     // The eight bytes between the record and slot 9.
     file.resize(static_cast<std::size_t>((storeDirectoryEntry::firstSlot - 1) * storeDirectoryEntry::recordLength), ' ');
+    // Enough stores for the store list to scroll, with two slots that are
+    // no store ("99" and "00") among them.
     const std::pair<const char*, const char*> stores[] = {
-        {"01", "Main Street Grill"}, {"02", "Harbor Cafe"}, {"03", "Airport Diner"}, {"04", "Mall Food Court"}};
+        {"01", "Main Street Grill"}, {"02", "Harbor Cafe"},     {"03", "Airport Diner"},   {"04", "Mall Food Court"},
+        {"05", "Riverside Deli"},    {"06", "College Corner"},  {"99", "Closed Warehouse"}, {"07", "Station Snacks"},
+        {"08", "Hilltop Pizza"},     {"09", "Beach Shack"},     {"10", "Old Town Tavern"}, {"00", "Unused slot"},
+        {"11", "Market Square"},     {"12", "Lakeside Bistro"}, {"13", "Stadium Stand"},   {"14", "Parkway Drive-In"}};
     for (const auto& store : stores) {
         append(file, recordOf(storeDirectoryEntry::layout, [&](RecordView& r) {
                    r.setText(storeDirectoryEntry::storeNumber, store.first);
                    r.setText(storeDirectoryEntry::storeName, store.second);
                }));
     }
+    return file;
+}
+
+// Fills the bytes of a field this system does not interpret with a pattern
+// that tells each byte's place, so that a rewrite that moves or loses one shows.
+void markUninterpreted(RecordView& r, const Field& field, int seed) {
+    auto bytes = r.raw(field);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(0x80 + (seed * 16 + field.first + static_cast<int>(i)) % 0x70);
+}
+
+// ZPD050: the records of stores 003 and 001 out of order, and between them
+// one of key "000", which the next save drops.
+Bytes demoStoreControlRecords() {
+    namespace scr = storeControlRecord;
+    struct Store {
+        const char* key;
+        const char* name;
+        const char* street;
+        const char* city;
+        const char* ringOut;
+        double payables;
+        double distribution;
+    };
+    const Store stores[] = {
+        {"003", "Airport Diner", "1 Terminal Way", "Fairfield, CA 94533", "04", 2100, 5100},
+        {"000", "Nobody", "", "", "00", 0, 0},
+        {"001", "Main Street Grill", "100 Main Street", "Springfield, IL 62701", "03", 2000, 5000},
+    };
+    Bytes file;
+    int seed = 1;
+    for (const Store& store : stores) {
+        Bytes record = storeFiles::newStoreControlRecord(store.key, store.name);
+        RecordView r(record);
+        r.setText(scr::streetAddress, store.street);
+        r.setText(scr::cityStateZip, store.city);
+        r.setText(scr::ringOutHour, store.ringOut);
+        r.setNumber(scr::payablesAccount, store.payables);
+        r.setNumber(scr::distributionAccount, store.distribution);
+        for (int i = 1; i <= 4; ++i) r.setNumber(scr::yieldItem.nth(i, scr::yieldItemStride), i);
+        for (const Field& field : {scr::reserved22, scr::reserved141, scr::reserved168, scr::other231, scr::reserved235})
+            markUninterpreted(r, field, seed);
+        r.setText(scr::storeFlag, "A");
+        ++seed;
+        append(file, record);
+    }
+    return file;
+}
+
+// ZPDMISC. + store, record 1: the store's dayparts; record 2, the time
+// clock settings, blank but for the hourly transaction type.
+Bytes demoMiscFile(int store) {
+    namespace dp = daypartTable;
+    const std::pair<const char*, const char*> dayparts[] = {
+        {"BREAKFAST", "06"}, {"LUNCH", "11"}, {"AFTERNOON", "14"}, {"DINNER", "17"}, {"LATE", "21"}, {"", ""}};
+    Bytes file = recordOf(dp::layout, [&](RecordView& r) {
+        for (int d = 1; d <= dp::daypartCount; ++d) {
+            r.setText(dp::label.nth(d, dp::stride), dayparts[d - 1].first);
+            r.setText(dp::startHour.nth(d, dp::stride), dayparts[d - 1].second);
+        }
+        markUninterpreted(r, dp::reserved73, store);
+    });
+    append(file, recordOf(timeClockSettings::layout,
+                          [](RecordView& r) { r.setText(timeClockSettings::hourlyTransactionType, "0"); }));
     return file;
 }
 
@@ -338,6 +407,8 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     };
     writeFileAtomically(in(systemRecord::file), demoStoreControlFile(now));
     writeFileAtomically(in(periodCalendar::file), demoPeriodCalendar(now));
+    writeFileAtomically(in(storeControlRecord::file), demoStoreControlRecords());
+    for (int store : {1, 2}) writeFileAtomically(data / (std::string(daypartTable::file.name) + zeroPad(store, 3)), demoMiscFile(store));
     writeFileAtomically(in(employeeRecord::file), demoEmployees(1));
     writeFileAtomically(data / (std::string(employeeRecord::file.name) + "002"), demoEmployees(2));
     namespace so = systemOptions;
@@ -347,7 +418,8 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(in(inventoryItemRecord::file), demoInventoryItems());
     text_file::writeLines(in(ringDescriptions::file), demoRingDescriptions());
     writeFileAtomically(in(reportDirectoryEntry::file), demoReportDirectory());
-    out << "demo data in " << data.string() << ": four stores, period " << now.month
+    out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
+           "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
            "a report directory\n";

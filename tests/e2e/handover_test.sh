@@ -82,8 +82,8 @@ e2e_keys F1
 e2e_expect_exit 0
 e2e_expect_eq "terminal back from the alternate screen" 0 "$(e2e_pane '#{alternate_on}')"
 
-# --- A slot only other programs use, and store control asked for function 1.
-"$zpctl" block set "$block" '@200=text:kept \x01 as is' functionCode=1 >/dev/null || e2e_fail "zpctl block set failed"
+# --- A slot only other programs use, and store control asked for function 2 (its screen is not built yet).
+"$zpctl" block set "$block" '@200=text:kept \x01 as is' functionCode=2 >/dev/null || e2e_fail "zpctl block set failed"
 e2e_run -d "$inst" -e ZP_COMMON="$block" -- ./zp0050
 e2e_wait_for "Quit to the shell"
 e2e_expect_eq "row 25 left by the store control program" "│-WAIT-  │" "$(handed_over_row25)"
@@ -100,9 +100,9 @@ e2e_wait_for "Quit to the shell"
 wait_for_slot programVersion '"5.1:002"'
 e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(handed_over_row25)"
 
-# --- Store control is not built yet: the menu says so and hands over nothing.
-e2e_keys Enter
-e2e_wait_for "Store control: not built yet"
+# --- Store communications is not built yet: the menu says so and hands over nothing.
+e2e_keys Down Enter
+e2e_wait_for "Store communications: not built yet"
 e2e_expect_eq "functionCode after a function not built yet" 999 "$(slot functionCode)"
 e2e_expect_eq "programVersion after a function not built yet" '"5.1:002"' "$(slot programVersion)"
 e2e_expect_eq "slot 200 after three hand-overs" '"kept \x01 as is"' "$(slot 200)"
