@@ -547,7 +547,6 @@ TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
     };
     const Case cases[] = {
         {0, "Store control"},         {1, "Store communications"},  {2, "Time clock communications"},
-        {8, "Polling parameters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
