@@ -381,6 +381,22 @@ TEST(Polling, ThePollingTableCellsTakeWhatTheirFieldsHold) {
     }
 }
 
+TEST_F(PollingTest, AValueTooWideForItsCellIsCutToTheCell) {
+    Bytes file = pollingTableFile();
+    RecordView record(std::span<std::uint8_t>(file).subspan(3 * kRecord, kRecord));
+    record.setNumber(Field{"o", 3, 4, Encoding::single}, 123456);        // entry 1's offset
+    record.setNumber(Field{"l", 330 + 7 - 10, 4, Encoding::single}, -1e9);  // entry 33's length
+    putFile(parameters(), file);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;  // the table prompt
+    };
+    run({"1", "D", "F1", "F1"});
+    EXPECT_EQ(shown.text(5, 1, 26), "  1    1   %1234    100   ");
+    EXPECT_EQ(shown.text(7, 53, 26), "  3   33     330  %-100   ");
+    EXPECT_EQ(fileBytes(parameters()), file);
+}
+
 TEST_F(PollingTest, LineNumbersThatAreNotWholeAreRefused) {
     const Bytes before = pollingTableFile();
     putFile(parameters(), before);
