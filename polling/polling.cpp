@@ -179,9 +179,8 @@ private:
                                                  .storesEmptyEntry = true,
                                                  .back = kLeaveForm}};
             FormEnd end{FormEnd::How::back, 0};
-            // Back in the one field is no answer: the prompt again.
-            while ((end = editForm(ctx_, prompt)).how == FormEnd::How::back) {
-            }
+            // Back in the one field is an empty entry, no file type.
+            while ((end = editForm(ctx_, prompt)).how == FormEnd::How::back) errbeep(ctx_, "");
             if (end.how == FormEnd::How::exitKey) return leaveAndRestore();
             state_.fileType = fileType;
             state_.file.reset();
@@ -251,6 +250,8 @@ private:
                 const std::string& key = result.entry;
                 chosen = true;
                 if (result.backFlag) {
+                    // An empty entry: no item.
+                    errbeep(ctx_, "");
                     chosen = false;
                 } else if (key == "U" || key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
                            (key == "A" && type == 3) || (key == "B" && type == 3)) {

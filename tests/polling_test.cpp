@@ -103,13 +103,13 @@ TEST_F(PollingTest, AStoreNotInTheControlFileKeepsItsTitle) {
 TEST_F(PollingTest, TheFileTypeScreenRefusesWhatIsNoTypeAndOpensNothing) {
     Screen shown;
     keyboard.beforeKey = [&](const Key&) { shown = screen; };
-    run({"0", "Esc", "A", "Esc", " ", "Esc", "?", "Esc", ".", "Esc", "F1"});
+    run({"0", "Esc", "A", "Esc", " ", "Esc", "?", "Esc", ".", "Esc", "Enter", "Esc", "Back", "Esc", "F1"});
     EXPECT_FALSE(std::filesystem::exists(parameters()));
     screen = shown;
     EXPECT_EQ(rowText(1), trimRight(centreTitleShort("Maintain Polling Parameters Table  001")));
     EXPECT_EQ(rowText(5), "             Enter the proper file type for setup tables for your");
     EXPECT_EQ(rowText(8), "             Operator's manual.");
-    EXPECT_EQ(rowText(15).substr(0, 31), "     Enter file type number  : ");
+    EXPECT_EQ(textAt(15, 1, 31), "     Enter file type number  : ");
 }
 
 TEST_F(PollingTest, FileTypesSixToNineMakeAnEmptyFileAndAskAgain) {
@@ -216,6 +216,7 @@ TEST(Polling, TheMenuShowsTheItemsOfItsTypeAndTakesItsKeys) {
             keys.push_back(std::string(1, key));
             keys.push_back("Esc");
         }
+        keys.insert(keys.end(), {"Enter", "Esc", "Back", "Esc"});  // no item
         keys.push_back("F1");
         Screen shown;
         f.keyboard.beforeKey = [&](const Key&) { shown = f.screen; };
