@@ -470,5 +470,17 @@ TEST(Polling, PollingCommandsWriteTheLinesTypedAndKeepTheRest) {
     }
 }
 
+// The file carries no mark of its type: a file of type 1 opened as type 2
+// is read and written with the type 2 layout, without a word.
+TEST_F(PollingTest, AFileOfAnotherTypeIsReadWithTheTypeTyped) {
+    const Bytes before = pollingTableFile();
+    putFile(parameters(), before);
+    run({"2", "D", "1", "Enter", "X", "Enter", "F1", "F1", "F1"});
+    Bytes expected = before;
+    const std::string command = fitText("X", 20);
+    std::copy(command.begin(), command.end(), expected.begin() + static_cast<long>(kRecord));
+    EXPECT_EQ(fileBytes(parameters()), expected);
+}
+
 }  // namespace
 }  // namespace zp
