@@ -21,7 +21,7 @@ const std::vector<MenuFunction>& menuFunctions() {
         {"Hourly figures", "ZP0005", 7, true},
         {"Employee availability", "ZP0005", 1, true},
         {"Availability report", "ZP0005", 2, true},
-        {"Polling parameters", "ZP0055", 1, false},
+        {"Polling parameters", "ZP0055", 1, true},
         {"Reset ring-out files", "ZP0150", 1, true},
         {"Reset projection history", "ZP0150", 2, true},
     };

@@ -1,27 +1,285 @@
+// ZP0055: the start, the file type screen, the polling parameter file and
+// its first records, the data block screen of file type 4, the hand-overs
+// to the editor and the terminal cross reference programs, and the
+// financial array menu of file types 1 to 3.
+
 #include "polling/polling.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "library/errhand.h"
+#include "library/form.h"
+#include "library/inkey.h"
+#include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "polling/layouts.h"
+#include "polling/program_state.h"
+#include "polling/table_kit.h"
+#include "store_files/layouts.h"
 
 namespace zp::polling {
 
-HandOver run(ProgramContext& ctx) {
-    // Every table of the program belongs to one store.
-    if (std::optional<HandOver> refused = refuseWithoutStore(ctx)) return *refused;
-    // The program works on the store it was started for, whatever the block says later.
-    const std::string storeNumber = ctx.block.text(slot::storeNumber);
-    const std::string storeTitle = ctx.block.text(slot::storeTitle);
-
-    ctx.normalColors();
-    ctx.screen.clear();
-    ctx.highlightColors();
-    ctx.screen.printAt(1, 1, fitText(centreTitle("Polling Parameters"), kScreenCols));
-    ctx.normalColors();
-    ctx.screen.printAt(3, 1, "Store: " + storeNumber + "  " + storeTitle);
-    ctx.screen.printAt(5, 1, "The screens of the polling parameters come later.");
-    ctx.screen.printAt(7, 1, "Press any key to return to the main menu.");
-    ctx.keyboard.waitKey();
-    return exitToMainMenu(ctx);
+std::string storeAndTypeLine(const ProgramState& state) {
+    return "              STORE NUMBER : " + state.ctx.block.text(slot::storeTitle) + "   TYPE : " +
+           decimalForm(state.fileType);
 }
+
+std::optional<std::string> lookUpStoreTitle(const std::filesystem::path& storeControlFile,
+                                            const std::string& storeNumber) {
+    namespace sc = storeControlRecord;
+    std::error_code ignored;
+    // The file is only read: a missing one is not made here.
+    if (!std::filesystem::exists(storeControlFile, ignored)) return std::nullopt;
+    const RecordFile file(storeControlFile, sc::recordLength, OpenMode::readOnly);
+    const double count = file.recordCount();
+    for (long r = 1; r <= count; ++r) {
+        const Bytes record = file.read(r);
+        const ConstRecordView view(record);
+        if (view.text(sc::storeKey) == storeNumber) return "  " + storeNumber + "-" + trimRight(view.text(sc::storeName));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The first records of a file type as they are written into a new file.
+// Bytes the types leave alone start as zero bytes.
+std::vector<Bytes> firstRecords(int fileType) {
+    const Bytes zeros(recordLength, 0);
+    const Bytes blanks(recordLength, ' ');
+    switch (fileType) {
+    case 1:
+        // Lookup lines and polling table entries all 0.
+        return {zeros, zeros, zeros, zeros};
+    case 2: {
+        Bytes lookup = zeros;
+        for (int line = 1; line <= lookupRecord2::lines; ++line) {
+            RecordView view(lookup);
+            view.setNumber(lookupRecord2::fieldNumber.nth(line, slotStride), ' ');
+            view.setText(lookupRecord2::type.nth(line, slotStride), "");
+            view.setText(lookupRecord2::descriptor.nth(line, slotStride), "");
+        }
+        return {lookup, blanks};
+    }
+    case 3: {
+        Bytes lookup = zeros;
+        for (int line = 1; line <= lookupRecord3::lines; ++line)
+            RecordView(lookup).setNumber(lookupRecord3::fieldNumber.nth(line, slotStride), ' ');
+        return {lookup, blanks};
+    }
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+bool initializeWhenNew(ProgramContext& ctx, RecordFile& file, int fileType) {
+    if (file.recordCount() > 1) return false;
+    const std::vector<Bytes> records = firstRecords(fileType);
+    if (records.empty()) return false;
+    Bytes contents;
+    for (const Bytes& record : records) contents.insert(contents.end(), record.begin(), record.end());
+    const std::filesystem::path path = file.path();
+    {
+        const RecordFile::Lock lock = lockForSaving(ctx, file, 0);
+        writeFileAtomically(path, contents);
+    }
+    file = RecordFile(path, recordLength);
+    return true;
+}
+
+namespace {
+
+constexpr std::string_view kFileTypePrompt = "     Enter file type number  : ";
+constexpr std::string_view kMenuPrompt = "Enter selection  : ";
+constexpr std::string_view kBlockPrompt = "Enter new number of blocks to poll or <F1> to exit : ";
+
+// An item of the financial array menu and the file types it is shown for.
+struct MenuItem {
+    std::string_view text;
+    std::array<bool, 3> shownFor;  // file types 1, 2, 3
+};
+constexpr std::array<MenuItem, 9> kMenuItems{{
+    {"[U]pdate array", {true, true, true}},
+    {"[D]efine P.O.S. polling tables", {true, true, false}},
+    {"[I]nventory PLU cross reference tables", {false, true, false}},
+    {"[H]ourly transaction type", {true, false, true}},
+    {"[T]erminal Cross Reference", {true, false, false}},
+    {"[A]djective setup", {false, false, true}},
+    {"[B]uild hourly activity table.", {false, false, true}},
+    {"[J]ob code table", {false, false, true}},
+    {"[F1] Return to main menu", {true, true, true}},
+}};
+
+class PollingProgram {
+public:
+    explicit PollingProgram(ProgramContext& ctx) : state_(ctx), ctx_(ctx) {}
+
+    HandOver run() {
+        state_.savedStoreNumber = ctx_.block.text(slot::storeNumber);
+        state_.savedStoreTitle = ctx_.block.text(slot::storeTitle);
+        // Every file of the program belongs to one store.
+        if (std::optional<HandOver> refused = refuseWithoutStore(ctx_)) return *refused;
+        atLocation(ctx_, at::lookUpStoreTitle, [&] {
+            if (std::optional<std::string> title =
+                    lookUpStoreTitle(ctx_.fileOf(storeControlRecord::file), state_.savedStoreNumber))
+                ctx_.block.setText(slot::storeTitle, *title);
+        });
+        return fileTypeScreen();
+    }
+
+private:
+    HandOver leaveAndRestore() {
+        state_.file.reset();
+        ctx_.block.setText(slot::storeNumber, state_.savedStoreNumber);
+        ctx_.block.setText(slot::storeTitle, state_.savedStoreTitle);
+        return exitToMainMenu(ctx_);
+    }
+
+    HandOver leaveWithoutRestoring() {
+        state_.file.reset();
+        return exitToMainMenu(ctx_);
+    }
+
+    HandOver handOverTo(std::string_view program) {
+        state_.file.reset();
+        return HandOver{HandOver::Kind::handOver, ctx_.block.text(slot::programPath) + std::string(program)};
+    }
+
+    void title(std::string_view text) {
+        ctx_.normalColors();
+        ctx_.screen.clear();
+        ctx_.highlightColors();
+        ctx_.screen.printAt(1, 1, centreTitleShort(std::string(text) + ctx_.block.text(slot::storeNumber)));
+        ctx_.normalColors();
+    }
+
+    HandOver fileTypeScreen() {
+        for (;;) {
+            title("Maintain Polling Parameters Table  ");
+            ctx_.screen.printAt(5, 1, "             Enter the proper file type for setup tables for your");
+            ctx_.screen.printAt(6, 1, "             type or point-of-sale system. A list of file type");
+            ctx_.screen.printAt(7, 1, "             numbers may be found in the POS Supplement of the");
+            ctx_.screen.printAt(8, 1, "             Operator's manual.");
+            int fileType = 0;
+            const std::vector<FormField> prompt{{.row = 15,
+                                                 .column = 1,
+                                                 .prompt = std::string(kFileTypePrompt),
+                                                 .width = 1,
+                                                 .store = [&fileType](const std::string& entry) -> StoreResult {
+                                                     const std::optional<long> type = wholeNumber(entry);
+                                                     if (!type || *type < 1 || *type > 9) return Refusal{};
+                                                     fileType = static_cast<int>(*type);
+                                                     return std::nullopt;
+                                                 },
+                                                 .storesEmptyEntry = true,
+                                                 .back = kLeaveForm}};
+            FormEnd end{FormEnd::How::back, 0};
+            // Back in the one field is an empty entry, no file type.
+            while ((end = editForm(ctx_, prompt)).how == FormEnd::How::back) errbeep(ctx_, "");
+            if (end.how == FormEnd::How::exitKey) return leaveAndRestore();
+            state_.fileType = fileType;
+            state_.file.reset();
+            atLocation(ctx_, at::openParameterFile,
+                       [&] { state_.file.emplace(ctx_.fileOf(parameterFile), recordLength); });
+            if (fileType <= 3) {
+                atLocation(ctx_, at::initializeParameterFile, [&] { initializeWhenNew(ctx_, *state_.file, fileType); });
+                return financialArrayMenu();
+            }
+            if (fileType == 4) return dataBlockScreen();
+            if (fileType == 5) {
+                ctx_.block.setText(slot::editFileName, "zpdcomf.");
+                return handOverTo("zp0ed");
+            }
+        }
+    }
+
+    HandOver dataBlockScreen() {
+        namespace db = dataBlockRecord;
+        title("Select Number of Data Blocks - Menlotek E Version ");
+        ctx_.screen.printAt(3, 1, storeAndTypeLine(state_));
+        Bytes asRead = atLocation(ctx_, at::readDataBlocks, [&] { return readRecordOrNew(*state_.file, db::layout, 1); });
+        Bytes record = asRead;
+        // A count above 256 shows as 0; the file keeps it until a new count is typed.
+        if (numericValue(ConstRecordView(record).text(db::dataBlockCount)) > 256)
+            RecordView(record).setText(db::dataBlockCount, "0000");
+        for (;;) {
+            ctx_.screen.printAt(9, 30, "Number of blocks to poll : " +
+                                           shownNumber("####", numericValue(ConstRecordView(record).text(db::dataBlockCount)), 4));
+            std::optional<long> count;
+            const std::vector<FormField> prompt{{.row = 12,
+                                                 .column = 6,
+                                                 .prompt = std::string(kBlockPrompt),
+                                                 .width = 4,
+                                                 .store = [&count](const std::string& entry) -> StoreResult {
+                                                     count = wholeNumber(entry);
+                                                     return std::nullopt;
+                                                 },
+                                                 .back = kLeaveForm}};
+            const FormEnd end = editForm(ctx_, prompt);
+            if (end.how == FormEnd::How::exitKey) return leaveWithoutRestoring();
+            // Whole numbers 1-9999 only; anything else changes nothing.
+            if (end.how != FormEnd::How::pastLastField || !count || *count < 1 || *count > 9999) continue;
+            RecordView(record).setText(db::dataBlockCount, zeroPad(static_cast<double>(*count), 4));
+            atLocation(ctx_, at::writeDataBlocks, [&] {
+                asRead = saveChanges(ctx_, *state_.file, 1, db::layout, asRead, record);
+            });
+            record = asRead;
+        }
+    }
+
+    void drawMenu() {
+        title("Maintain Financial Array ");
+        ctx_.screen.printAt(3, 1, storeAndTypeLine(state_));
+        int row = 5;
+        for (const MenuItem& item : kMenuItems)
+            if (item.shownFor[static_cast<std::size_t>(state_.fileType - 1)]) ctx_.screen.printAt(row++, 20, std::string(item.text));
+    }
+
+    HandOver financialArrayMenu() {
+        const int type = state_.fileType;
+        for (;;) {
+            drawMenu();
+            for (bool chosen = false; !chosen;) {
+                const FieldResult result =
+                    inkey(ctx_, {.prompt = std::string(kMenuPrompt), .fieldLength = 1, .fieldPosition = fieldPositionOf(13, 1)});
+                const std::string& key = result.entry;
+                chosen = true;
+                if (result.backFlag) {
+                    // An empty entry: no item.
+                    errbeep(ctx_, "");
+                    chosen = false;
+                } else if (key == "U" || key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
+                           (key == "A" && type == 3) || (key == "B" && type == 3)) {
+                    // Their editors come later: back to the menu, nothing written.
+                } else if (key == "T" && type == 1) {
+                    ctx_.block.setText(slot::returnProgram, "ZP0000");
+                    ctx_.block.setNumber(slot::functionCode, 1);
+                    return handOverTo("zp0sfcn");
+                } else if (key == "D" && type == 1) {
+                    pollingTables(state_);
+                } else if (key == "D" && type == 2) {
+                    pollingCommands(state_);
+                } else if (result.isExit(ctx_)) {
+                    return leaveAndRestore();
+                } else {
+                    errbeep(ctx_, key);
+                    chosen = false;
+                }
+            }
+        }
+    }
+
+    ProgramState state_;
+    ProgramContext& ctx_;
+};
+
+}  // namespace
+
+HandOver run(ProgramContext& ctx) { return PollingProgram(ctx).run(); }
 
 }  // namespace zp::polling

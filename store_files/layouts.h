@@ -25,6 +25,7 @@ namespace zp {
 // The programs of this system, as owners of the files they lay out.
 namespace owner {
 inline constexpr std::string_view systemOptions = "ZP0005";
+inline constexpr std::string_view polling = "ZP0055";
 inline constexpr std::string_view storeControl = "ZP0050";
 inline constexpr std::string_view fileReset = "ZP0150";
 inline constexpr std::string_view outside = "the suite's other programs";

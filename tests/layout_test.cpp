@@ -13,6 +13,7 @@
 
 #include "file_reset/layouts.h"
 #include "library/encoding.h"
+#include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
 
@@ -119,6 +120,32 @@ const std::vector<ExpectedLayout>& expectedLayouts() {
           {{"labourDollars", 13, 4, E::single}},
           {{"labourHours", 17, 4, E::single}},
           {{"reserved21", 21, 4, E::raw}}}},
+        {polling::lookupRecord1::layout, "LookupRecord1", 340,
+         {{{"typeValue", 1, 2, E::integer, 34, 10}, {"value1", 3, 2, E::integer, 34, 10},
+           {"value2", 5, 2, E::integer, 34, 10}, {"value3", 7, 2, E::integer, 34, 10},
+           {"value4", 9, 2, E::integer, 34, 10}}}},
+        {polling::lookupTailRecord1::layout, "LookupTailRecord1", 340,
+         {{{"typeValue", 1, 2, E::integer, 6, 10}, {"value1", 3, 2, E::integer, 6, 10},
+           {"value2", 5, 2, E::integer, 6, 10}, {"value3", 7, 2, E::integer, 6, 10},
+           {"value4", 9, 2, E::integer, 6, 10}},
+          {{"reserved61", 61, 280, E::raw}}}},
+        {polling::pollingTableRecord::layout, "PollingTableRecord", 340,
+         {{{"tableNumber", 1, 2, E::integer, 34, 10}, {"offset", 3, 4, E::single, 34, 10},
+           {"length", 7, 4, E::single, 34, 10}}}},
+        {polling::hourlyTypeRecord::layout, "HourlyTypeRecord", 340,
+         {{{"reserved1", 1, 300, E::raw}}, {{"hourlyTransactionType", 301, 1, E::text}}, {{"reserved302", 302, 39, E::raw}}}},
+        {polling::lookupRecord2::layout, "LookupRecord2", 340,
+         {{{"fieldNumber", 1, 1, E::codeByte, 30, 10}, {"type", 2, 1, E::text, 30, 10},
+           {"descriptor", 3, 8, E::text, 30, 10}},
+          {{"reserved301", 301, 40, E::raw}}}},
+        {polling::pollingCommandRecord::layout, "PollingCommandRecord", 340, {{{"command", 1, 20, E::text, 17, 20}}}},
+        {polling::lookupRecord3::layout, "LookupRecord3", 340,
+         {{{"fieldNumber", 1, 1, E::codeByte, 30, 10}, {"totalBlock", 2, 4, E::text, 30, 10},
+           {"type", 6, 1, E::text, 30, 10}, {"reserved7", 7, 4, E::raw, 30, 10}},
+          {{"reserved301", 301, 40, E::raw}}}},
+        {polling::textSlotRecord3::layout, "TextSlotRecord3", 340, {{{"textSlot", 1, 20, E::text, 17, 20}}}},
+        {polling::dataBlockRecord::layout, "DataBlockRecord", 340,
+         {{{"dataBlockCount", 1, 4, E::text}}, {{"reserved5", 5, 336, E::raw}}}},
         {systemOptions::availabilityRecord::layout, "AvailabilityRecord", 160,
          {{{"timeField", 1, 2, E::text, 28, 2}}, {{"reserved57", 57, 104, E::raw}}}},
         {ringOutRecord::layout, "RingOutRecord", 256,
@@ -213,6 +240,7 @@ TEST(Layouts, EachFileHasTheNameTheSuiteKnowsItBy) {
         {systemOptions::printerCodeRecord::file, "ZPD111", FileHome::startDirectory, false},
         {systemOptions::modemSetupRecord::file, "ZPDCOMM.CMD", FileHome::dataDirectory, false},
         {systemOptions::hourlyFiguresRecord::file, "ZPDHOUR.", FileHome::dataDirectory, true},
+        {polling::parameterFile, "ZPD055.", FileHome::dataDirectory, true},
         {systemOptions::availabilityRecord::file, "ZPD500.", FileHome::dataDirectory, true},
         {ringOutRecord::file, "ZPDRING.", FileHome::dataDirectory, true},
         {ringOut2Record::file, "ZPDRING2.", FileHome::dataDirectory, true},
@@ -239,6 +267,9 @@ TEST(Layouts, ANewRecordStartsTheOneWayItsFileExpects) {
         {systemOptions::modemSetupRecord::layout, {{18, ' '}, {2, 0}}},
         {systemOptions::printerCodeRecord::layout, {{256, 0}}},
         {systemOptions::hourlyFiguresRecord::layout, {{24, 0}}},
+        {polling::pollingTableRecord::layout, {{340, 0}}},
+        {polling::pollingCommandRecord::layout, {{340, 0}}},
+        {polling::dataBlockRecord::layout, {{340, 0}}},
         {systemOptions::availabilityRecord::layout, {{56, '0'}, {104, ' '}}},
         {storeControlRecord::layout, {{256, ' '}}},
         {daypartTable::layout, {{256, ' '}}},

@@ -141,8 +141,9 @@ TEST_F(StartUpTest, StoreControlTakesTheCodeItIsStartedWithWhateverItIs) {
 TEST_F(StartUpTest, ThePollingProgramDoesNotDispatch) {
     block.setNumber(slot::functionCode, 999);
     block.setText(slot::storeNumber, "004");
-    keyboard.then(keys::Enter);
+    keyboard.then(keys::F1);  // on the file type screen, whatever the code
     EXPECT_EQ(polling::run(ctx), mainMenuOf(block));
+    EXPECT_EQ(screen.text(15, 1, 31), "     Enter file type number  : ");
     EXPECT_EQ(block.number(slot::functionCode), 999.0f);
     EXPECT_EQ(keyboard.remaining(), 0u) << "it waited for the key";
 }
@@ -547,7 +548,6 @@ TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
     };
     const Case cases[] = {
         {1, "Store communications"},  {2, "Time clock communications"},
-        {8, "Polling parameters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

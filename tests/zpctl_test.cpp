@@ -220,6 +220,30 @@ TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
     EXPECT_GT(fileBytes(data / "ZPDPAY.002").size() / employeeRecord::recordLength, 40u) << "two printed pages";
     EXPECT_EQ(fileBytes(dir() / "ZPD111").size(), 256u);
 
+    // Polling parameters of file types 1, 2 and 4, with bytes that tell
+    // their place where no program of this system looks.
+    struct PollingFile {
+        const char* name;
+        std::size_t records;
+        std::vector<std::pair<std::size_t, std::size_t>> reserved;  // first byte, length in the file
+    };
+    const PollingFile pollingFiles[] = {
+        {"ZPD055.001", 5, {{2 * 340 + 61, 280}, {4 * 340 + 1, 300}, {4 * 340 + 302, 39}}},
+        {"ZPD055.002", 2, {{301, 40}}},
+        {"ZPD055.003", 1, {{5, 336}}},
+    };
+    for (const PollingFile& p : pollingFiles) {
+        const Bytes bytes = fileBytes(data / p.name);
+        ASSERT_EQ(bytes.size(), p.records * 340) << p.name;
+        for (const auto& [first, length] : p.reserved)
+            for (std::size_t i = first - 1; i < first - 1 + length; ++i) {
+                EXPECT_NE(bytes[i], 0) << p.name << " byte " << i + 1;
+                EXPECT_NE(bytes[i], ' ') << p.name << " byte " << i + 1;
+            }
+    }
+    const Bytes blocks = fileBytes(data / "ZPD055.003");
+    EXPECT_EQ(std::string(blocks.begin(), blocks.begin() + 4), "0012");
+
     const Bytes reports = fileBytes(data / "rptdir");
     ASSERT_EQ(reports.size() % reportDirectoryEntry::recordLength, 0u);
     int deleted = 0;
@@ -352,6 +376,38 @@ TEST_F(DumpTest, ControlBytesKeepTheirCodes) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"dataPath\":\"C:\\\\ZP\\\\\\u0001\\u007f            \""), std::string::npos)
         << lines[0];
+}
+
+// The polling parameter file carries no mark of its type: the command line
+// gives it, and the records follow the layouts of that type.
+TEST_F(DumpTest, APollingParameterFileIsReadWithTheTypeGiven) {
+    Bytes file(2 * 340, ' ');
+    file[0] = 105;  // field number -5
+    file[340] = 'X';
+    putFile(this->file("ZPD055.004"), file);
+    std::ostringstream out, err;
+    ASSERT_EQ(dumpCommand({"--type", "2", this->file("ZPD055.004").string()}, out, err), 0) << err.str();
+    const auto lines = linesOf(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string first = "{\"record\":1,\"layout\":\"LookupRecord2\",\"fieldNumber\":[105,32,";
+    const std::string second = "{\"record\":2,\"layout\":\"PollingCommandRecord\",\"command\":[\"X                   \",";
+    EXPECT_EQ(lines[0].substr(0, first.size()), first);
+    EXPECT_EQ(lines[1].substr(0, second.size()), second);
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const Case refused[] = {
+        {{this->file("ZPD055.004").string()}, "needs --type"},
+        {{"--type", "5", this->file("ZPD055.004").string()}, "--type takes a file type 1-4"},
+        {{"--type", "1", this->file("ZPD050").string()}, "for a polling parameter file only"},
+    };
+    for (const Case& c : refused) {
+        std::ostringstream o, e;
+        EXPECT_EQ(dumpCommand(c.args, o, e), 2) << c.message;
+        EXPECT_NE(e.str().find(c.message), std::string::npos) << e.str();
+        EXPECT_EQ(o.str(), "");
+    }
 }
 
 TEST_F(DumpTest, UnknownOrMissingFilesAreReported) {

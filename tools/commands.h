@@ -28,7 +28,10 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name
 // (compared without regard to case) gives; false, and nothing printed, for a
 // name with no known layout.
-bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out);
-bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out);
+// The polling parameter file ZPD055. carries no mark of its file type:
+// `pollingFileType` (1-4) names the layout; it is known with no other.
+bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out, int pollingFileType = 0);
+bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out,
+                     int pollingFileType = 0);
 
 }  // namespace zp::tools

@@ -26,6 +26,7 @@
 #include "library/encoding.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
 #include "tools/commands.h"
@@ -268,9 +269,35 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
     return std::nullopt;
 }
 
+// ZPD055.: the records of a file type, by number; none for a type that
+// reads and writes no record.
+std::optional<KnownFile> pollingFile(int fileType) {
+    namespace pl = polling;
+    const auto byRecord = [](std::vector<const Layout*> layouts) {
+        return [layouts](long r) -> std::optional<DumpRule> {
+            if (r < 1 || r > static_cast<long>(layouts.size())) return std::nullopt;
+            return always(*layouts[static_cast<std::size_t>(r - 1)]);
+        };
+    };
+    switch (fileType) {
+    case 1:
+        return KnownFile{pl::recordLength,
+                         byRecord({&pl::lookupRecord1::layout, &pl::lookupRecord1::layout, &pl::lookupTailRecord1::layout,
+                                   &pl::pollingTableRecord::layout, &pl::hourlyTypeRecord::layout})};
+    case 2:
+        return KnownFile{pl::recordLength, byRecord({&pl::lookupRecord2::layout, &pl::pollingCommandRecord::layout})};
+    case 3:
+        return KnownFile{pl::recordLength, byRecord({&pl::lookupRecord3::layout, &pl::textSlotRecord3::layout})};
+    case 4:
+        return KnownFile{pl::recordLength, byRecord({&pl::dataBlockRecord::layout})};
+    default:
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
-constexpr const char* kUsage = "usage: zpctl dump FILE\n";
+constexpr const char* kUsage = "usage: zpctl dump [--type N] FILE\n";
 
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (asksForHelp(args)) {
@@ -279,17 +306,37 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
                "Prints the records of one of the suite's data files as JSON lines, one\n"
                "record a line, each field by name. The layout follows from the file's\n"
                "name (ZPD010, ZPD050, ZPDRING.001, ZPDHOUR.001, ZPD500.001, ZPDPAY.001, ...);\n"
-               "passwords are never shown.\n";
+               "passwords are never shown.\n"
+               "\n"
+               "A polling parameter file (ZPD055.001) carries no mark of its file type:\n"
+               "--type N (1-4) names the layout to read it with.\n";
         return 0;
     }
-    if (args.size() != 1) {
+    int pollingFileType = 0;
+    Args rest = args;
+    if (rest.size() == 3 && rest[0] == "--type") {
+        if (rest[1].size() != 1 || rest[1][0] < '1' || rest[1][0] > '4') {
+            err << "zpctl dump: --type takes a file type 1-4\n";
+            return 2;
+        }
+        pollingFileType = rest[1][0] - '0';
+        rest.erase(rest.begin(), rest.begin() + 2);
+    }
+    if (rest.size() != 1) {
         err << kUsage;
         return 2;
     }
-    const fs::path path = args[0];
+    const fs::path path = rest[0];
     const std::string name = path.filename().string();
+    const bool pollingParameters = isNamed(name, polling::parameterFile);
+    if (pollingParameters != (pollingFileType != 0)) {
+        err << (pollingParameters ? "zpctl dump: a polling parameter file needs --type N (1-4)\n"
+                                  : "zpctl dump: --type is for a polling parameter file only\n");
+        return 2;
+    }
     const bool storeControlFile = isNamed(name, systemRecord::file);
-    const std::optional<KnownFile> known = storeControlFile ? std::nullopt : knownFile(name);
+    const std::optional<KnownFile> known =
+        pollingParameters ? pollingFile(pollingFileType) : storeControlFile ? std::nullopt : knownFile(name);
     if (!storeControlFile && !known) {
         err << "zpctl dump: no record layout is known for " << name << "\n";
         return 2;
@@ -302,7 +349,7 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     std::ifstream in(path, std::ios::binary);
     try {
         if (!in) throw std::runtime_error("cannot open");
-        dumpFileRecords(name, in, out);
+        dumpFileRecords(name, in, out, pollingFileType);
     } catch (const std::runtime_error&) {
         err << "zpctl dump: cannot read " << path.string() << "\n";
         return 1;
@@ -310,20 +357,22 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out) {
+bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out, int pollingFileType) {
     if (isNamed(fileName, systemRecord::file)) {
         dumpStoreControlFile(in, out);
         return true;
     }
-    const std::optional<KnownFile> known = knownFile(fileName);
+    const std::optional<KnownFile> known =
+        isNamed(fileName, polling::parameterFile) ? pollingFile(pollingFileType) : knownFile(fileName);
     if (!known) return false;
     dumpRecords(in, known->recordLength, known->rule, out);
     return true;
 }
 
-bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out) {
+bool dumpFileRecords(const std::string& fileName, const std::vector<std::uint8_t>& file, std::ostream& out,
+                     int pollingFileType) {
     std::istringstream in(std::string(file.begin(), file.end()));
-    return dumpFileRecords(fileName, in, out);
+    return dumpFileRecords(fileName, in, out, pollingFileType);
 }
 
 }  // namespace zp::tools

@@ -25,6 +25,7 @@
 #include "platform/errors.h"
 #include "outside/suite_start.h"
 #include "platform/files.h"
+#include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
@@ -340,6 +341,74 @@ Bytes demoHourlyFigures() {
     return file;
 }
 
+// Bytes that tell their place, in the parts of a record no program of this
+// system interprets, so that a screen that moved or lost one shows.
+void markReserved(RecordView& r, const Field& reserved, int record) {
+    auto bytes = r.raw(reserved);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((record * 37 + reserved.first + static_cast<int>(i)) % 223 + 33);
+}
+
+// ZPD055.: store 001 of file type 1, 002 of file type 2, 003 of file type 4.
+Bytes demoPollingParameters(int fileType) {
+    namespace pl = polling;
+    Bytes file;
+    if (fileType == 1) {
+        namespace l1 = pl::lookupRecord1;
+        for (int record = 1; record <= 3; ++record) {
+            const Layout& layout = record < 3 ? l1::layout : pl::lookupTailRecord1::layout;
+            const int lines = record < 3 ? l1::lines : pl::lookupTailRecord1::lines;
+            append(file, recordOf(layout, [&](RecordView& r) {
+                       for (int k = 1; k <= lines; ++k) {
+                           const int line = (record - 1) * l1::lines + k;
+                           r.setNumber(l1::typeValue.nth(k, pl::slotStride), line % 5);
+                           r.setNumber(l1::value1.nth(k, pl::slotStride), line);
+                           r.setNumber(l1::value2.nth(k, pl::slotStride), -line);
+                           r.setNumber(l1::value3.nth(k, pl::slotStride), 100 + line);
+                           r.setNumber(l1::value4.nth(k, pl::slotStride), 0);
+                       }
+                       if (record == 3) markReserved(r, pl::lookupTailRecord1::reserved61, record);
+                   }));
+        }
+        namespace pt = pl::pollingTableRecord;
+        append(file, recordOf(pt::layout, [&](RecordView& r) {
+                   for (int k = 1; k <= pt::entries; ++k) {
+                       r.setNumber(pt::tableNumber.nth(k, pl::slotStride), k);
+                       r.setNumber(pt::offset.nth(k, pl::slotStride), 16 * (k - 1));
+                       r.setNumber(pt::length.nth(k, pl::slotStride), 16 + k % 3);
+                   }
+               }));
+        namespace ht = pl::hourlyTypeRecord;
+        append(file, recordOf(ht::layout, [&](RecordView& r) {
+                   markReserved(r, ht::reserved1, 5);
+                   r.setText(ht::hourlyTransactionType, "2");
+                   markReserved(r, ht::reserved302, 5);
+               }));
+    } else if (fileType == 2) {
+        namespace l2 = pl::lookupRecord2;
+        append(file, recordOf(l2::layout, [&](RecordView& r) {
+                   for (int k = 1; k <= l2::lines; ++k) {
+                       r.setNumber(l2::fieldNumber.nth(k, pl::slotStride), k % 3 == 0 ? 100 + k : k);
+                       r.setText(l2::type.nth(k, pl::slotStride), k % 2 ? "S" : "C");
+                       r.setText(l2::descriptor.nth(k, pl::slotStride), "FIELD " + std::to_string(k));
+                   }
+                   markReserved(r, l2::reserved301, 1);
+               }));
+        namespace pc = pl::pollingCommandRecord;
+        append(file, recordOf(pc::layout, [&](RecordView& r) {
+                   for (int k = 1; k <= pc::commands; ++k)
+                       r.setText(pc::command.nth(k, pc::stride), "POLL BLOCK " + zeroPad(k, 2));
+               }));
+    } else {
+        namespace db = pl::dataBlockRecord;
+        append(file, recordOf(db::layout, [&](RecordView& r) {
+                   r.setText(db::dataBlockCount, "0012");
+                   markReserved(r, db::reserved5, 1);
+               }));
+    }
+    return file;
+}
+
 // ZPD111: compressed print on with ESC SI, off with DC2.
 Bytes demoPrinterCodes() {
     namespace pc = systemOptions::printerCodeRecord;
@@ -418,11 +487,15 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(in(inventoryItemRecord::file), demoInventoryItems());
     text_file::writeLines(in(ringDescriptions::file), demoRingDescriptions());
     writeFileAtomically(in(reportDirectoryEntry::file), demoReportDirectory());
+    const std::string pollingParameters(polling::parameterFile.name);
+    writeFileAtomically(data / (pollingParameters + "001"), demoPollingParameters(1));
+    writeFileAtomically(data / (pollingParameters + "002"), demoPollingParameters(2));
+    writeFileAtomically(data / (pollingParameters + "003"), demoPollingParameters(4));
     out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
-           "a report directory\n";
+           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002 and 4 in store 003\n";
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {

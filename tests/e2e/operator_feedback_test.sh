@@ -30,10 +30,14 @@ e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0copyr
 e2e_wait_for "Quit to the shell"
 e2e_expect_eq "no store in the block" '"XXX"' "$(slot storeNumber)"
 
-# A function not built yet: a line says so, and the menu stays.
+# The polling parameters with no store: the error box, and no file made.
 choose 8
-e2e_wait_for "Polling parameters: not built yet"
+e2e_wait_for "No store selected: choose a store on the main menu first"
+e2e_wait_for "Data entry error [ XXX ]"
+e2e_keys Escape
+e2e_wait_for "Main Menu"
 e2e_wait_for "Quit to the shell"
+[ ! -e "$inst/data/ZPD055.XXX" ] || e2e_fail "ZPD055.XXX was made"
 
 # The ring-out reset with no store: the error box, nothing written.
 before=$(checksum "$inst")

@@ -1,0 +1,42 @@
+#pragma once
+// The state of one run of the polling parameters program, and its screens.
+
+#include <optional>
+#include <string>
+
+#include "library/context.h"
+#include "platform/files.h"
+
+namespace zp::polling {
+
+// Where the program was when it failed, one group per screen.
+namespace at {
+inline constexpr int lookUpStoreTitle = 5510;
+inline constexpr int openParameterFile = 5520;
+inline constexpr int initializeParameterFile = 5530;
+inline constexpr int readDataBlocks = 5540;
+inline constexpr int writeDataBlocks = 5541;
+inline constexpr int readPollingTables = 5600;
+inline constexpr int writePollingTables = 5610;
+inline constexpr int readPollingCommands = 5620;
+inline constexpr int writePollingCommands = 5630;
+}  // namespace at
+
+struct ProgramState {
+    explicit ProgramState(ProgramContext& context) : ctx(context) {}
+
+    ProgramContext& ctx;
+    std::string savedStoreNumber;  // as the program was started, put back on leaving
+    std::string savedStoreTitle;
+    int fileType = 0;                  // 1-9, as typed on the file type screen
+    std::optional<RecordFile> file;    // ZPD055. + store, 340-byte records, open from the file type on
+};
+
+// Row 3 of the screens of a file type: the store and the type.
+std::string storeAndTypeLine(const ProgramState& state);
+
+// Key D of the financial array menu: file type 1 and 2.
+void pollingTables(ProgramState& state);
+void pollingCommands(ProgramState& state);
+
+}  // namespace zp::polling
