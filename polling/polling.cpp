@@ -16,6 +16,7 @@
 #include "library/store_check.h"
 #include "library/text.h"
 #include "polling/layouts.h"
+#include "polling/lookup_arrays.h"
 #include "polling/program_state.h"
 #include "polling/table_kit.h"
 #include "store_files/layouts.h"
@@ -253,7 +254,11 @@ private:
                     // An empty entry: no item.
                     errbeep(ctx_, "");
                     chosen = false;
-                } else if (key == "U" || key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
+                } else if (key == "U" && type == 1) {
+                    lookupArray1(state_);
+                } else if (key == "U") {
+                    lookupArray23(state_);
+                } else if (key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
                            (key == "A" && type == 3) || (key == "B" && type == 3)) {
                     // Their editors come later: back to the menu, nothing written.
                 } else if (key == "T" && type == 1) {

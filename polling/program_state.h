@@ -1,6 +1,7 @@
 #pragma once
 // The state of one run of the polling parameters program, and its screens.
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,12 @@ inline constexpr int readPollingTables = 5600;
 inline constexpr int writePollingTables = 5610;
 inline constexpr int readPollingCommands = 5620;
 inline constexpr int writePollingCommands = 5630;
+inline constexpr int readLookupArray = 5700;
+inline constexpr int writeLookupArray = 5710;
 }  // namespace at
+
+// The descriptions of TYPE 1 lookup lines 1-74, empty until read.
+using RingDescriptions = std::array<std::string, 74>;
 
 struct ProgramState {
     explicit ProgramState(ProgramContext& context) : ctx(context) {}
@@ -30,6 +36,8 @@ struct ProgramState {
     std::string savedStoreTitle;
     int fileType = 0;                  // 1-9, as typed on the file type screen
     std::optional<RecordFile> file;    // ZPD055. + store, 340-byte records, open from the file type on
+    int lookupPage = 0;                // the TYPE 1 editor's page, kept between its visits
+    RingDescriptions ringDescriptions{};
 };
 
 // Row 3 of the screens of a file type: the store and the type.
