@@ -14,6 +14,7 @@
 #include "library/encoding.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "polling/lookup_arrays.h"
 #include "polling/polling.h"
 #include "program_fixture.h"
 
@@ -198,14 +199,14 @@ TEST(Polling, TheMenuShowsTheItemsOfItsTypeAndTakesItsKeys) {
         {1,
          {"[U]pdate array", "[D]efine P.O.S. polling tables", "[H]ourly transaction type", "[T]erminal Cross Reference",
           "[F1] Return to main menu"},
-         "UIJHuij", "ABXZ"},
+         "IJHij", "ABXZ"},
         {2, {"[U]pdate array", "[D]efine P.O.S. polling tables", "[I]nventory PLU cross reference tables",
              "[F1] Return to main menu"},
-         "UIJ", "HTAB"},
+         "IJ", "HTAB"},
         {3,
          {"[U]pdate array", "[H]ourly transaction type", "[A]djective setup", "[B]uild hourly activity table.",
           "[J]ob code table", "[F1] Return to main menu"},
-         "UIJHAB", "DTd"},
+         "IJHAB", "DTd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileType);
@@ -480,6 +481,331 @@ TEST_F(PollingTest, AFileOfAnotherTypeIsReadWithTheTypeTyped) {
     const std::string command = fitText("X", 20);
     std::copy(command.begin(), command.end(), expected.begin() + static_cast<long>(kRecord));
     EXPECT_EQ(fileBytes(parameters()), expected);
+}
+
+// ---- Lookup arrays, file types 1 to 3
+
+// The five values of TYPE 1 line k as the file holds them.
+std::array<int, 5> lookupLine1(const Bytes& file, int line) {
+    const int record = (line - 1) / 34;
+    const ConstRecordView view(std::span<const std::uint8_t>(file).subspan(record * kRecord, kRecord));
+    const int at = ((line - 1) % 34) * 10;
+    std::array<int, 5> values{};
+    for (int k = 0; k < 5; ++k) values[k] = static_cast<int>(view.number(Field{"v", at + 1 + 2 * k, 2, Encoding::integer}));
+    return values;
+}
+
+// A type 1 file whose line k holds (k, 0, 0, 0, 0), its other bytes patterned.
+Bytes lookupFile1() {
+    Bytes file = patterned(5 * kRecord);
+    for (int line = 1; line <= 74; ++line) {
+        RecordView view(std::span<std::uint8_t>(file).subspan((line - 1) / 34 * kRecord, kRecord));
+        const int at = ((line - 1) % 34) * 10;
+        for (int k = 0; k < 5; ++k) view.setNumber(Field{"v", at + 1 + 2 * k, 2, Encoding::integer}, k == 0 ? line : 0);
+    }
+    return file;
+}
+
+// Every byte outside the line's ten is as it was.
+void expectOnlyLineChanged(const Bytes& file, const Bytes& before, std::size_t lineStart) {
+    ASSERT_EQ(file.size(), before.size());
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (i < lineStart || i >= lineStart + 10) {
+            ASSERT_EQ(file[i], before[i]) << "byte " << i;
+        }
+}
+
+TEST_F(PollingTest, ACompleteType1LineIsWrittenRoundedAndTheRestKept) {
+    const Bytes before = lookupFile1();
+    putFile(parameters(), before);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    run({"1", "U", "N", "Enter", "74", "2.6", "Enter", "-2", "Enter", "3", "Enter", "4", "Enter", "5", "Enter", "F1", "F1"});
+    const Bytes file = fileBytes(parameters());
+    EXPECT_EQ(lookupLine1(file, 74), (std::array<int, 5>{3, -2, 3, 4, 5}));
+    expectOnlyLineChanged(file, before, 2 * kRecord + 50);
+    // Line 74: page 1, right column, row index 18.
+    EXPECT_EQ(shown.text(20, 41, 39), " 74              3   -2    3    4    5 ");
+    EXPECT_EQ(shown.text(2, 1, 39), " LN DESCR     TYPE    1    2    3    4 ");
+}
+
+// Where a line number leads on each page: the line whose TYPE becomes 9 and
+// the row and column of its TYPE cell; 0 is a refusal.
+TEST(Polling, Type1LineNumbersLeadToTheLinesOfThePage) {
+    struct Case {
+        std::vector<std::string> keys;  // after "1", "U"
+        int line;
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {{"38"}, 38, 21, 55}, {{"1", "Enter"}, 1, 3, 15}, {{"20"}, 20, 3, 55},
+        {{"39", "Esc"}, 0, 0, 0},
+        {{"N", "Enter", "39"}, 39, 3, 15}, {{"N", "Enter", "56"}, 56, 20, 15}, {{"N", "Enter", "57"}, 57, 3, 55},
+        {{"N", "Enter", "5", "Enter", "Esc"}, 0, 0, 0}, {{"N", "Enter", "75", "Esc"}, 0, 0, 0},
+        {{"N", "Enter", "N", "Enter", "39"}, 39, 3, 15}, {{"P", "Enter", "1", "Enter"}, 1, 3, 15},
+        {{"N", "Enter", "P", "Enter", "1", "Enter"}, 1, 3, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.back() + " " + std::to_string(c.line));
+        PollingRun f;
+        const Bytes before = lookupFile1();
+        putFile(f.parameters(), before);
+        std::vector<std::string> keys{"1", "U"};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        if (c.line > 0) keys.insert(keys.end(), {"9", "Enter", "Enter", "Enter", "Enter", "Enter"});
+        keys.insert(keys.end(), {"F1", "F1"});
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == 1) shown = f.screen;
+        };
+        f.run(keys);
+        const Bytes file = fileBytes(f.parameters());
+        if (c.line == 0) {
+            EXPECT_EQ(file, before);
+            continue;
+        }
+        EXPECT_EQ(lookupLine1(file, c.line)[0], 9);
+        EXPECT_EQ(shown.text(c.row, c.column, 4), "   9");
+        expectOnlyLineChanged(file, before, (c.line - 1) / 34 * kRecord + (c.line - 1) % 34 * 10);
+    }
+}
+
+// The cells of a TYPE 1 line: back, F1 as 0, negative TYPE and values a
+// 2-byte integer cannot hold refused.
+TEST(Polling, Type1CellsKeepTheirBackRules) {
+    struct Case {
+        std::vector<std::string> keys;  // after "1", "U"
+        int line;
+        std::array<int, 5> stored;
+    };
+    const Case cases[] = {
+        {{"24", "5", "Enter", "Back", "7", "Enter", "Enter", "Enter", "Enter", "Enter"}, 24, {7, 0, 0, 0, 0}},
+        {{"25", "5", "Enter", "Back"}, 25, {25, 0, 0, 0, 0}},
+        {{"25", "5", "Enter", "Back", "26", "Enter", "Enter", "Enter", "Enter", "Enter"}, 25, {5, 0, 0, 0, 0}},
+        {{"N", "Enter", "40", "5", "Enter", "Back"}, 40, {40, 0, 0, 0, 0}},
+        {{"3", "Enter", "F1", "F1", "F1", "F1", "F1"}, 3, {0, 0, 0, 0, 0}},
+        {{"3", "Enter", "-1", "Enter", "Esc", "Enter", "1", "Enter", "2", "Enter", "Back", "Back", "Enter", "Enter", "Enter", "-4", "Enter"}, 3, {3, 1, 2, 0, -4}},
+        {{"3", "Enter", "Enter", "9E9", "Enter", "Esc", "-4E4", "Esc", "-9E3", "Enter", "Enter", "1E4", "Enter"}, 3, {3, -9000, 0, 0, 10000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.front() + " " + std::to_string(c.line));
+        PollingRun f;
+        putFile(f.parameters(), lookupFile1());
+        std::vector<std::string> keys{"1", "U"};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        keys.insert(keys.end(), {"F1", "F1"});
+        f.run(keys);
+        EXPECT_EQ(lookupLine1(fileBytes(f.parameters()), c.line), c.stored);
+    }
+}
+
+TEST_F(PollingTest, TheType1PageIsKeptBetweenVisitsAndRingDescriptionsAreOnlyRead) {
+    putFile(parameters(), lookupFile1());
+    const std::string text = "xxx 39Forty-less-one long\r\n  7\nabc  7Seven\nabc  7Replaced\r\nxx 7x later\n";
+    const Bytes descriptions(text.begin(), text.end());
+    putFile(directory.path() / "ringdesc.001", descriptions);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    run({"1", "U", "N", "Enter", "F1", "U", "F1", "F1"});
+    EXPECT_EQ(shown.text(3, 1, 14), " 39 Forty-les ");
+    EXPECT_EQ(fileBytes(directory.path() / "ringdesc.001"), descriptions);
+    run({"1", "U", "F1", "F1"});
+    EXPECT_EQ(shown.text(9, 1, 14), "  7 later     ");
+    std::filesystem::remove(directory.path() / "ringdesc.001");
+    run({"1", "U", "F1", "F1"});
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "ringdesc.001"));
+}
+
+TEST(Polling, RingDescriptionLinesSetTheirNumbersOnly) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"abc  7Seven", 7, "Seven"},
+        {"abc7A desc", 7, "desc"},
+        {"xx  7 two\r\n", 7, "two"},
+        {"  7", 7, ""},
+        {"abc", 1, ""},
+        {"abc  0zero\nabc 75over", 1, ""},
+        {"abc1.5half", 1, ""},
+        {"abc  1x\x1a" "abc  2y", 2, ""},
+        {"abc  1x\x1a" "abc  2y", 1, "x"},
+        {"abc  3a\rabc  4b\nabc  3c", 3, "c"},
+        {"abc  3a\rabc  4b\n", 3, "a\rabc  4b"},
+        {"abc -1neg", 1, ""},
+        {"abc 74last", 74, "last"},
+        {"abc  9old\nabc  9", 9, ""},
+        {"abc9E9big", 9, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        polling::RingDescriptions descriptions{};
+        polling::readRingDescriptions(c.text, descriptions);
+        EXPECT_EQ(descriptions[static_cast<std::size_t>(c.line - 1)], c.description);
+    }
+}
+
+// A type 2 file whose line k holds field number k, type "T" and descriptor
+// "DESCRIPT"; line 2 holds the code byte 200, which is no field.
+Bytes lookupFile2() {
+    Bytes file = patterned(2 * kRecord);
+    for (int line = 1; line <= 30; ++line) {
+        const std::size_t at = (line - 1) * 10;
+        file[at] = static_cast<std::uint8_t>(line == 2 ? 200 : line);
+        file[at + 1] = 'T';
+        const std::string descriptor = "DESCRIPT";
+        std::copy(descriptor.begin(), descriptor.end(), file.begin() + static_cast<long>(at) + 2);
+    }
+    return file;
+}
+
+// The field number of a TYPE 2 line: the code byte written and what the
+// line shows; a refused number leaves the byte as read.
+TEST(Polling, Type2FieldNumbersAreCheckedBeforeTheyAreEncoded) {
+    struct Case {
+        std::vector<std::string> typed;  // in the field number cell of line 1
+        int codeByte;
+        std::string shown;  // from column 6
+    };
+    const Case cases[] = {
+        {{"-5", "Enter"}, 105, " -5  TRANS #   "},
+        {{"75", "Enter"}, 75, " 75            "},
+        {{"-75"}, 175, "-75            "},
+        {{"30", "Enter"}, 30, " 30  FOOD CST  "},
+        {{"0", "Enter"}, 0, "  0            "},
+        {{"105", "Esc", "-80", "Esc", "256", "Esc", "9E9", "Esc", "31", "Enter", "Esc", "-34", "Esc", "5.5", "Esc", "Enter"},
+         1, "  1  GROSS     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        PollingRun f;
+        const Bytes before = lookupFile2();
+        putFile(f.parameters(), before);
+        std::vector<std::string> keys{"2", "U", "1", "Enter"};
+        keys.insert(keys.end(), c.typed.begin(), c.typed.end());
+        keys.insert(keys.end(), {"F1", "F1", "F1"});
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == 1) shown = f.screen;
+        };
+        f.run(keys);
+        const Bytes file = fileBytes(f.parameters());
+        EXPECT_EQ(file[0], c.codeByte);
+        expectOnlyLineChanged(file, before, 0);
+        EXPECT_EQ(shown.text(4, 6, 15), c.shown);
+    }
+}
+
+TEST_F(PollingTest, Type2LinesAreEditedOneAfterAnotherAndPadded) {
+    const Bytes before = lookupFile2();
+    putFile(parameters(), before);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    // Line 2's byte 200 is no field: Enter there is refused until a number is typed.
+    run({"2", "U", "1", "Enter", "Enter", "X", "AB", "Enter", "Enter", "Esc", "-5", "Enter", "Enter", "Enter",
+         "F1", "F1", "F1"});
+    const Bytes file = fileBytes(parameters());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 10), std::string("\x01XAB      ", 10));
+    EXPECT_EQ(file[10], 105);
+    for (std::size_t i = 20; i < file.size(); ++i) ASSERT_EQ(file[i], before[i]) << "byte " << i;
+    screen = shown;
+    EXPECT_EQ(textAt(4, 1, 39), "  1    1  GROSS       X    AB          ");
+    EXPECT_EQ(textAt(5, 1, 39), "  2   -5  TRANS #     T    DESCRIPT    ");
+    EXPECT_EQ(textAt(2, 1, 39), " LN FLD # FIELD DESC TYPE  DESCRIPTOR  ");
+    EXPECT_EQ(textAt(3, 41, 39), " == ===== ========== ====  ==========  ");
+}
+
+TEST_F(PollingTest, AType2CodeByteOfNoFieldShowsAnEmptyLabel) {
+    putFile(parameters(), lookupFile2());
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    run({"2", "U", "F1", "F1"});
+    EXPECT_EQ(shown.text(5, 11, 10), std::string(10, ' '));
+    EXPECT_EQ(shown.text(5, 41, 39), " 17   17  DISC A      T    DESCRIPT    ");
+    EXPECT_EQ(fileBytes(parameters()), lookupFile2());
+}
+
+TEST(Polling, FieldNumbersTakenByType2AndType3) {
+    struct Case {
+        std::string entry;
+        std::optional<long> type2;
+        std::optional<long> type3;
+    };
+    const Case cases[] = {
+        {"-5", -5, std::nullopt}, {"31", std::nullopt, 31}, {"32", std::nullopt, std::nullopt},
+        {"34", std::nullopt, std::nullopt}, {"35", 35, 35}, {"74", 74, 74}, {"75", 75, std::nullopt},
+        {"-76", std::nullopt, std::nullopt}, {"105", std::nullopt, std::nullopt}, {"9E9", std::nullopt, std::nullopt},
+        {"2.5", std::nullopt, std::nullopt}, {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(polling::acceptedFieldNumber(c.entry, 2), c.type2);
+        EXPECT_EQ(polling::acceptedFieldNumber(c.entry, 3), c.type3);
+    }
+    EXPECT_EQ(polling::financialLabel(35, 3), "Misc 35");
+    EXPECT_EQ(polling::financialLabel(35, 2), "");
+    EXPECT_EQ(polling::financialLabel(12, 2), "");
+    EXPECT_EQ(polling::type2FieldNumber(255), -155);
+}
+
+// A type 3 file: line k holds field number k (line 1 a blank), block "  12"
+// and type "Z"; the bytes the editor does not interpret are patterned.
+Bytes lookupFile3() {
+    Bytes file = patterned(2 * kRecord);
+    for (int line = 1; line <= 30; ++line) {
+        const std::size_t at = (line - 1) * 10;
+        file[at] = static_cast<std::uint8_t>(line == 1 ? ' ' : line);
+        const std::string cells = "  12Z";
+        std::copy(cells.begin(), cells.end(), file.begin() + static_cast<long>(at) + 1);
+    }
+    return file;
+}
+
+TEST_F(PollingTest, Type3InitializesWithInAndKeepsTheBytesItDoesNotInterpret) {
+    const Bytes before = lookupFile3();
+    putFile(parameters(), before);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    run({"3", "U", "in", "F1", "F1"});
+    Bytes expected = before;
+    for (std::size_t at = 0; at < 300; at += 10) {
+        expected[at] = 0;
+        std::fill(expected.begin() + static_cast<long>(at) + 1, expected.begin() + static_cast<long>(at) + 6, ' ');
+    }
+    EXPECT_EQ(fileBytes(parameters()), expected);
+    EXPECT_EQ(shown.text(4, 1, 39), "  1    0" + std::string(16, ' ') + "  0" + std::string(12, ' '));
+}
+
+TEST_F(PollingTest, Type3CellsWriteTheLineAndABlankCodeByteBecomesZero) {
+    const Bytes before = lookupFile3();
+    putFile(parameters(), before);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) {
+        if (keyboard.remaining() == 1) shown = screen;
+    };
+    run({"3", "U", "2", "Enter", "75", "Enter", "Esc", "31", "Enter", "7", "Enter", "Q", "F1", "F1", "F1"});
+    Bytes expected = before;
+    expected[0] = 0;
+    expected[10] = 31;
+    const std::string cells = "7   Q";
+    std::copy(cells.begin(), cells.end(), expected.begin() + 11);
+    EXPECT_EQ(fileBytes(parameters()), expected);
+    EXPECT_EQ(shown.text(5, 1, 39), "  2   31" + std::string(16, ' ') + "  7       Q    ");
+    EXPECT_EQ(shown.text(4, 41, 39), " 16   16  MGR MEALS      12       Z    ");
+    EXPECT_EQ(shown.text(2, 1, 39), " LN FLD # FIELD DESC TOTAL BLK # TYPE  ");
 }
 
 }  // namespace
