@@ -438,6 +438,11 @@ std::vector<std::string> demoRingDescriptions() {
     std::vector<std::string> lines;
     int line = 1;
     for (const char* description : descriptions) lines.push_back("   " + zeroPad(line++, 3) + description);
+    // Lines the lookup array editor must take as the other programs leave
+    // them: a short one, a later one for line 3, a long description.
+    lines.push_back("  7");
+    lines.push_back("   003TAX COLLECTED");
+    lines.push_back("   074LAST LINE WITH A LONG DESCRIPTION");
     return lines;
 }
 
