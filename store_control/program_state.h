@@ -22,6 +22,8 @@ inline constexpr int findStoreRecord = 1120;
 inline constexpr int loadDayparts = 1200;
 inline constexpr int saveDayparts = 1210;
 inline constexpr int saveStoreRecord = 1220;
+inline constexpr int loadCommunications = 1300;
+inline constexpr int saveCommunications = 1310;
 }  // namespace at
 
 // The most stores the store list holds.
@@ -62,5 +64,13 @@ std::optional<ChosenStore> selectStore(ProgramState& state);
 // returns after its F1 save.
 void storeControlScreen(ProgramState& state, storeFiles::StoreControlFile& file, storeFiles::FoundRecord found,
                         const ChosenStore& store);
+
+// How the communications parameters screen was left: through the dispatch
+// (the main menu after "** WAIT **"), or straight to `exit` (back on the
+// first field).
+enum class CommEnd { throughDispatch, exitNow };
+// The communications parameters of storeNumber (function 2) or of its time
+// clock (function 3); storeNumber names a store.
+CommEnd communicationsParameters(ProgramState& state, int functionCode);
 
 }  // namespace zp::storeControl

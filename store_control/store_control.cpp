@@ -1,5 +1,6 @@
 #include "store_control/store_control.h"
 
+#include "library/store_check.h"
 #include "library/text.h"
 #include "store_control/program_state.h"
 
@@ -35,6 +36,14 @@ HandOver storeControlMaintenance(ProgramState& state) {
     }
 }
 
+// The dispatch found its function done: "** WAIT **", then the main menu.
+HandOver throughDispatch(ProgramContext& ctx) {
+    ctx.screen.color(ctx.normalFg() + 16, ctx.normalBg());
+    ctx.screen.printAt(25, 1, "** WAIT **");
+    ctx.normalColors();
+    return exitToMainMenu(ctx);
+}
+
 }  // namespace
 
 HandOver run(ProgramContext& ctx) {
@@ -42,18 +51,21 @@ HandOver run(ProgramContext& ctx) {
     ctx.screen.clear();
     ProgramState state(ctx);
 
-    switch (takeFunctionCode(ctx)) {
+    const int code = takeFunctionCode(ctx);
+    switch (code) {
         case kFunctionTaken:
             // Entered again after finishing: straight back to the main menu.
-            ctx.screen.color(ctx.normalFg() + 16, ctx.normalBg());
-            ctx.screen.printAt(25, 1, "** WAIT **");
-            ctx.normalColors();
-            return exitToMainMenu(ctx);
+            return throughDispatch(ctx);
         case kStoreControlMaintenance:
             return storeControlMaintenance(state);
+        case kStoreCommunications:
+        case kTimeClockCommunications: {
+            if (std::optional<HandOver> refused = refuseWithoutStore(ctx)) return *refused;
+            const CommEnd end = communicationsParameters(state, code);
+            return end == CommEnd::exitNow ? exitToMainMenu(ctx) : throughDispatch(ctx);
+        }
         default:
-            // The communications screens of functions 2 and 3 come later;
-            // any other code has no function.
+            // Any other code has no function.
             return exitToMainMenu(ctx);
     }
 }

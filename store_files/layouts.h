@@ -159,6 +159,37 @@ inline const Layout layout{"TimeClockSettings", recordLength, fieldTable({pollin
                            {.blankBytes = recordLength}};
 }  // namespace timeClockSettings
 
+// ZPDPCT: how the polling computer calls a store or its time clock, one
+// record per key, in the order the keys were first used.
+namespace commParamRecord {
+inline constexpr DataFile file{"ZPDPCT", FileHome::dataDirectory, false, owner::storeControl};
+inline constexpr int recordLength = 128;
+inline constexpr Field notEdited1{"notEdited1", 1, 2, Encoding::raw};
+inline constexpr Field maximumCalls{"maximumCalls", 3, 2, Encoding::text};
+inline constexpr Field specialFunctions{"specialFunctions", 5, 5, Encoding::text};
+inline constexpr Field waitTime{"waitTime", 10, 5, Encoding::text};  // hh:mm
+inline constexpr Field decodeQueue{"decodeQueue", 15, 1, Encoding::text};
+inline constexpr Field phoneNumber{"phoneNumber", 16, 20, Encoding::text};
+// The store number, or "T" and its last two characters for the time clock.
+inline constexpr Field recordKey{"recordKey", 36, 3, Encoding::text};
+inline constexpr Field pollingDevice{"pollingDevice", 39, 8, Encoding::text};  // "ZP0P" + four
+inline constexpr Field decodeDevice{"decodeDevice", 47, 8, Encoding::text};    // "ZP0D" + four
+inline constexpr Field startTime{"startTime", 55, 5, Encoding::text};          // hh:mm
+inline constexpr Field payrollDecodeDay{"payrollDecodeDay", 60, 1, Encoding::text};  // "1" Fri .. "7" Thu
+inline constexpr Field port{"port", 61, 1, Encoding::text};
+inline constexpr Field communicationsCommand{"communicationsCommand", 62, 30, Encoding::text};
+inline constexpr Field modemCommand{"modemCommand", 92, 20, Encoding::text};
+inline constexpr Field unused112{"unused112", 112, 16, Encoding::raw};
+inline constexpr Field printInventoryReport{"printInventoryReport", 128, 1, Encoding::text};  // "Y" or "N"
+
+inline const Layout layout{"CommParamRecord", recordLength,
+                           fieldTable({notEdited1, maximumCalls, specialFunctions, waitTime, decodeQueue,
+                                       phoneNumber, recordKey, pollingDevice, decodeDevice, startTime,
+                                       payrollDecodeDay, port, communicationsCommand, modemCommand, unused112,
+                                       printInventoryReport}),
+                           {.blankBytes = recordLength}};
+}  // namespace commParamRecord
+
 // ZPD006, record 1: the start dates of the 13 accounting periods of the year,
 // each as two-digit month, day and year.
 namespace periodCalendar {

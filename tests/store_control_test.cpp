@@ -98,17 +98,6 @@ class StoreControlTest : public ::testing::Test, public StoreControlRun {};
 
 // ---- Dispatch
 
-TEST_F(StoreControlTest, TheCommunicationsCodesReturnToTheMainMenuWritingNothing) {
-    for (float code : {2.0f, 3.0f}) {
-        StoreControlRun f;
-        f.stores({"01Main Street"}, "01");
-        EXPECT_EQ(f.run(code), f.mainMenu()) << code;
-        EXPECT_EQ(f.block.number(slot::functionCode), 999.0f);
-        EXPECT_FALSE(std::filesystem::exists(f.zpd050())) << code;
-        EXPECT_FALSE(std::filesystem::exists(f.misc("001"))) << code;
-    }
-}
-
 TEST_F(StoreControlTest, WithoutAValidStoreItBeepsThriceAndHandsOverToThePasswordProgram) {
     stores({"99not a store", "00nor this", "05not allowed"}, "01");
     EXPECT_EQ(run(), (HandOver{HandOver::Kind::handOver, "zp0pw"}));
@@ -548,6 +537,219 @@ TEST_F(StoreControlTest, AfterTheSaveTheListShowsTheSameStoreUnderTheHighlight) 
     ASSERT_EQ(highlighted.size(), 1u);
     EXPECT_EQ(highlighted[0], "003 \xFE Three              ");
     EXPECT_EQ(textOf(storedRecord(1), scr::storeKey), "003");
+}
+
+
+// ---- Communications parameters
+
+namespace cp = commParamRecord;
+namespace tc = timeClockSettings;
+
+struct CommRun : StoreControlRun {
+    explicit CommRun(std::string_view store = "012") { block.setText(slot::storeNumber, std::string(store)); }
+    std::filesystem::path zpdpct() const { return ctx.fileOf(cp::file); }
+    // A record of ZPDPCT with this key, its bytes not edited here patterned.
+    static Bytes commRecord(std::string_view key, std::string_view phone) {
+        Bytes record = patterned(cp::recordLength, 3);
+        RecordView view(record);
+        for (const Field* f : {&cp::maximumCalls, &cp::specialFunctions, &cp::waitTime, &cp::decodeQueue,
+                               &cp::pollingDevice, &cp::decodeDevice, &cp::startTime, &cp::payrollDecodeDay,
+                               &cp::port, &cp::communicationsCommand, &cp::modemCommand})
+            view.setText(*f, "");
+        view.setText(cp::recordKey, key);
+        view.setText(cp::phoneNumber, phone);
+        view.setText(cp::printInventoryReport, "N");
+        return record;
+    }
+    static Bytes timeClockRecord(std::string_view flags) {
+        Bytes record = patterned(tc::recordLength, 5);
+        RecordView(record).setText(tc::pollingDevice, "TCPD");
+        RecordView(record).setText(tc::miscFlags, flags);
+        return record;
+    }
+    // Record r of a file of 128-byte records.
+    static Bytes recordOf(const Bytes& file, long r) {
+        const auto start = static_cast<std::size_t>(r - 1) * cp::recordLength;
+        if (file.size() < start + cp::recordLength) return {};
+        return Bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
+                     file.begin() + static_cast<std::ptrdiff_t>(start + cp::recordLength));
+    }
+};
+
+class CommTest : public ::testing::Test {};
+
+TEST_F(CommTest, TheRecordKeyIsTheStoreOrTForItsTimeClockAndTheLabelsFollowTheCode) {
+    struct Case {
+        float code;
+        const char* key;
+        const char* pollingPrompt;
+        const char* decodePrompt;
+    };
+    const Case cases[] = {
+        {2, "012", "Polling device code .....................", "Decode device code......................."},
+        {3, "T12", "Timeclock poll code......................", "Timeclock decode........................."},
+    };
+    for (const Case& c : cases) {
+        CommRun f;
+        putFile(f.zpdpct(), CommRun::commRecord("099", "other"));
+        f.type("5551234").then(keys::Enter).then(keys::F1);
+        EXPECT_EQ(f.run(c.code), f.mainMenu()) << c.key;
+        const Bytes file = fileBytes(f.zpdpct());
+        ASSERT_EQ(file.size(), 2u * cp::recordLength) << c.key;
+        EXPECT_EQ(CommRun::recordOf(file, 1), CommRun::commRecord("099", "other")) << c.key;
+        Bytes expected = cp::layout.newRecord();
+        RecordView(expected).setText(cp::recordKey, c.key);
+        RecordView(expected).setText(cp::phoneNumber, "5551234");
+        RecordView(expected).setText(cp::printInventoryReport, "Y");
+        EXPECT_EQ(CommRun::recordOf(file, 2), expected) << c.key;
+        EXPECT_EQ(trimRight(f.rowText(9)).substr(0, 41), c.pollingPrompt) << c.key;
+        EXPECT_EQ(trimRight(f.rowText(10)).substr(0, 41), c.decodePrompt) << c.key;
+        EXPECT_EQ(f.rowText(1), trimRight(centreTitle("Update communications parameters for store #012"))) << c.key;
+        EXPECT_FALSE(std::filesystem::exists(f.misc("012")) && !fileBytes(f.misc("012")).empty()) << c.key;
+    }
+}
+
+TEST_F(CommTest, EveryWayOutWritesWhatItsTableSays) {
+    // From an existing record and misc record 2: the phone on field 1, the
+    // misc flags on field 13, then the way out.
+    struct Case {
+        const char* name;
+        std::vector<Key> tail;  // after the phone and Enter
+        bool writesParameters;
+        bool writesTimeClock;
+        bool exitNow;
+    };
+    std::vector<Key> toFlags(11, keys::Enter);
+    auto with = [&](std::vector<Key> more) {
+        std::vector<Key> all = toFlags;
+        for (const char ch : std::string("ABCDEFG")) all.push_back(Key(1, ch));
+        all.push_back(keys::Enter);
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"F1 on field 2", {keys::F1}, true, false, false},
+        {"F1 on field 14", with({keys::F1}), true, false, false},
+        {"Enter at the closing prompt", with({keys::Enter, keys::Enter}), true, true, false},
+        {"X at the closing prompt", with({keys::Enter, Key("X")}), true, true, false},
+        {"F1 at the closing prompt", with({keys::Enter, keys::F1}), true, false, false},
+        {"Up at the closing prompt, then F1", with({keys::Enter, keys::Up, keys::F1}), true, false, false},
+        {"F1 in the decode queue field", with({keys::Enter, Key("d"), keys::F1}), true, false, false},
+        {"decode queue, then Enter", with({keys::Enter, Key("D"), keys::Enter, keys::Enter}), true, true, false},
+    };
+    for (const Case& c : cases) {
+        CommRun f;
+        const Bytes before = CommRun::commRecord("012", "old phone");
+        putFile(f.zpdpct(), before);
+        Bytes misc = patterned(256, 9);
+        const Bytes clock = CommRun::timeClockRecord("oldflags");
+        misc.insert(misc.end(), clock.begin(), clock.end());
+        putFile(f.misc("012"), misc);
+        f.type("NEW PHONE").then(keys::Enter);
+        for (const Key& k : c.tail) f.then(k);
+        EXPECT_EQ(f.run(2), f.mainMenu()) << c.name;
+        Bytes expected = before;
+        if (c.writesParameters) RecordView(expected).setText(cp::phoneNumber, "NEW PHONE");
+        EXPECT_EQ(fileBytes(f.zpdpct()), expected) << c.name;
+        Bytes expectedMisc = misc;
+        if (c.writesTimeClock) {
+            RecordView view(expectedMisc);
+            const Field flags{"flags", 256 + tc::miscFlags.first, tc::miscFlags.width, Encoding::text};
+            view.setText(flags, "ABCDEFG");
+        }
+        EXPECT_EQ(fileBytes(f.misc("012")), expectedMisc) << c.name;
+    }
+}
+
+TEST_F(CommTest, LeavingFromTheFirstFieldWritesNothing) {
+    struct Case {
+        const char* name;
+        Key key;
+    };
+    for (const Case& c : {Case{"F1", keys::F1}, Case{"Up", keys::Up}}) {
+        CommRun f;
+        f.then(c.key);
+        EXPECT_EQ(f.run(2), f.mainMenu()) << c.name;
+        EXPECT_EQ(fileBytes(f.zpdpct()).size(), 0u) << c.name;
+    }
+}
+
+TEST_F(CommTest, FieldsAreStoredAsTyped) {
+    CommRun f;
+    putFile(f.zpdpct(), CommRun::commRecord("012", "p"));
+    // Phone kept, then calls, wait, start, polling device (two letters),
+    // decode device, special, day, port, commands, the time clock kept;
+    // field 14 "N", then F1 at the closing prompt.
+    // A field typed full goes on by itself.
+    f.enters(1).type("3").enters(1).type("99:99").type("x").enters(1).type("AB").enters(1);
+    f.type("WXYZ").type("SF").enters(1).type("9").type("7").type("ATZ").enters(1);
+    f.type("M").enters(3).type("n").then(keys::F1);
+    EXPECT_EQ(f.run(2), f.mainMenu());
+    const Bytes stored = fileBytes(f.zpdpct());
+    ASSERT_EQ(stored.size(), 128u);
+    ConstRecordView view(stored);
+    EXPECT_EQ(trimRight(view.text(cp::maximumCalls)), "3");
+    EXPECT_EQ(view.text(cp::waitTime), "99:99");
+    EXPECT_EQ(trimRight(view.text(cp::startTime)), "X");
+    EXPECT_EQ(fitText(view.text(cp::pollingDevice), 8), "ZP0PAB  ");
+    EXPECT_EQ(view.text(cp::decodeDevice), "ZP0DWXYZ");
+    EXPECT_EQ(view.text(cp::payrollDecodeDay), "9");
+    EXPECT_EQ(view.text(cp::port), "7");
+    EXPECT_EQ(view.text(cp::printInventoryReport), "N");
+    EXPECT_EQ(f.rowText(9).substr(42), "AB");
+}
+
+TEST_F(CommTest, FieldFourteenShowsYForAnythingButN) {
+    struct Case {
+        const char* stored;
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {{"N", "", "N"}, {"X", "", "Y"}, {" ", "", "Y"}, {"Y", "N", "N"}, {"N", "Q", "N"}};
+    for (const Case& c : cases) {
+        CommRun f;
+        Bytes record = CommRun::commRecord("012", "p");
+        RecordView(record).setText(cp::printInventoryReport, c.stored);
+        putFile(f.zpdpct(), record);
+        f.enters(13).type(c.typed);
+        if (std::string(c.typed).empty()) f.then(keys::Enter);
+        f.then(keys::F1);
+        EXPECT_EQ(f.run(2), f.mainMenu()) << c.stored << c.typed;
+        EXPECT_EQ(ConstRecordView(fileBytes(f.zpdpct())).text(cp::printInventoryReport), c.saved)
+            << c.stored << c.typed;
+    }
+}
+
+TEST_F(CommTest, ANewRecordGoesOverAPartialLastRecordAndAPartialOneIsSearched) {
+    struct Case {
+        const char* name;
+        const char* partialKey;
+        long written;
+    };
+    for (const Case& c : {Case{"other key", "099", 2}, Case{"same key", "012", 2}}) {
+        CommRun f;
+        Bytes file = CommRun::commRecord("077", "a");
+        const Bytes partial = CommRun::commRecord(c.partialKey, "b");
+        file.insert(file.end(), partial.begin(), partial.begin() + 50);
+        putFile(f.zpdpct(), file);
+        f.type("C").then(keys::Enter).then(keys::F1);
+        EXPECT_EQ(f.run(2), f.mainMenu()) << c.name;
+        const Bytes after = fileBytes(f.zpdpct());
+        ASSERT_EQ(after.size(), 256u) << c.name;
+        EXPECT_EQ(ConstRecordView(CommRun::recordOf(after, c.written)).text(cp::recordKey), "012") << c.name;
+        EXPECT_EQ(ConstRecordView(CommRun::recordOf(after, c.written)).text(cp::phoneNumber), fitText("C", 20)) << c.name;
+    }
+}
+
+TEST_F(CommTest, WithoutAThreeDigitStoreNoFileIsOpenedOrCreated) {
+    for (const char* store : {"XXX", "", "12", "1A2", "0123"}) {
+        for (float code : {2.0f, 3.0f}) {
+            CommRun f(store);
+            f.then(keys::Esc);  // the error box
+            EXPECT_EQ(f.run(code), f.mainMenu()) << store;
+            EXPECT_FALSE(std::filesystem::exists(f.zpdpct())) << store;
+        }
+    }
 }
 
 }  // namespace

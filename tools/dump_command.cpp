@@ -253,6 +253,7 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
         {employeeRecord::file, {employeeRecord::recordLength, every(employeeRecord::layout)}},
         {inventoryItemRecord::file, {inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)}},
         {reportDirectoryEntry::file, {reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)}},
+        {commParamRecord::file, {commParamRecord::recordLength, every(commParamRecord::layout)}},
         {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
         {so::hourlyFiguresRecord::file, {so::hourlyFiguresRecord::recordLength, every(so::hourlyFiguresRecord::layout)}},
         {so::availabilityRecord::file, {so::availabilityRecord::recordLength, every(so::availabilityRecord::layout)}},
