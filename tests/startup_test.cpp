@@ -129,12 +129,17 @@ TEST_F(StartUpTest, StoreControlTakesTheCodeItIsStartedWithWhateverItIs) {
     struct Case {
         float requested;
         float handedOn;
+        bool refusesWithoutStore;
     };
-    for (const Case c : {Case{2, 999}, Case{3, 999}, Case{0, 999}, Case{4, 999}, Case{7, 999}, Case{2.6f, 999}}) {
+    // Codes 2 and 3 refuse a block without a store (Esc closes the box).
+    for (const Case c : {Case{2, 999, true}, Case{3, 999, true}, Case{2.6f, 999, true}, Case{0, 999, false},
+                         Case{4, 999, false}, Case{7, 999, false}}) {
         testing::ProgramFixture f;
         f.block.setNumber(slot::functionCode, c.requested);
+        f.keyboard.then(keys::Esc);
         EXPECT_EQ(storeControl::run(f.ctx), mainMenuOf(f.block)) << c.requested;
         EXPECT_EQ(f.block.number(slot::functionCode), c.handedOn) << c.requested;
+        EXPECT_EQ(f.keyboard.remaining(), c.refusesWithoutStore ? 0u : 1u) << c.requested;
     }
 }
 

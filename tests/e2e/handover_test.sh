@@ -82,8 +82,8 @@ e2e_keys F1
 e2e_expect_exit 0
 e2e_expect_eq "terminal back from the alternate screen" 0 "$(e2e_pane '#{alternate_on}')"
 
-# --- A slot only other programs use, and store control asked for function 2 (its screen is not built yet).
-"$zpctl" block set "$block" '@200=text:kept \x01 as is' functionCode=2 >/dev/null || e2e_fail "zpctl block set failed"
+# --- A slot only other programs use, and store control asked for function 4 (it has none).
+"$zpctl" block set "$block" '@200=text:kept \x01 as is' functionCode=4 >/dev/null || e2e_fail "zpctl block set failed"
 e2e_run -d "$inst" -e ZP_COMMON="$block" -- ./zp0050
 e2e_wait_for "Quit to the shell"
 e2e_expect_eq "row 25 left by the store control program" "│-WAIT-  │" "$(handed_over_row25)"
