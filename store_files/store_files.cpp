@@ -8,6 +8,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "library/record_save.h"
 #include "library/text.h"
 #include "platform/errors.h"
 
@@ -30,17 +31,8 @@ bool isMissing(const std::filesystem::path& path) {
 // Record `recordNumber` of a file laid out by `layout`; bytes the file does
 // not hold (all of them when it is missing) are those of a new record.
 Bytes readRecordOrNew(const std::filesystem::path& path, const Layout& layout, long recordNumber) {
-    const int recordLength = layout.recordLength;
-    Bytes record = layout.newRecord();
-    if (isMissing(path)) return record;
-    const RecordFile file(path, recordLength, OpenMode::readOnly);
-    const std::uint64_t start = static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(recordLength);
-    const std::uint64_t length = file.lengthBytes();
-    if (length <= start) return record;
-    const Bytes stored = file.read(recordNumber);
-    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(length - start, recordLength));
-    std::copy_n(stored.begin(), held, record.begin());
-    return record;
+    if (isMissing(path)) return layout.newRecord();
+    return readRecordOrNew(RecordFile(path, layout.recordLength, OpenMode::readOnly), layout, recordNumber);
 }
 
 void writeRecord(const std::filesystem::path& path, int recordLength, long recordNumber,
