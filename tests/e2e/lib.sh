@@ -153,6 +153,11 @@ e2e_row() {
     e2e_screen | sed -n "${1}p"
 }
 
+# Puts bytes, given as printf escapes, into a file at a byte offset.
+e2e_patch() { # FILE OFFSET BYTES
+    printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+
 e2e_fail() {
     {
         echo "FAIL: $*"

@@ -14,11 +14,6 @@ descriptions="$(e2e_tmp)/descriptions"
 "$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
 "$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 
-# Puts bytes, given as octal escapes, into a copy at a byte offset.
-patch() { # FILE OFFSET BYTES
-    printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
-}
-
 # ---- Store 001, file type 1: line 74 is slot 6 of record 3.
 "$zpctl" block set "$block" storeNumber=001 >/dev/null || e2e_fail "zpctl block set failed"
 cp "$inst/data/ZPD055.001" "$expected"
@@ -44,7 +39,7 @@ e2e_wait_for "[F1] Return to main menu"
 e2e_keys F1
 e2e_wait_for "Main Menu"
 # Five 2-byte integers: 1, -2, 3, 4 and 2.6 rounded to 3.
-patch "$expected" $((2 * 340 + 5 * 10)) '\001\000\376\377\003\000\004\000\003\000'
+e2e_patch "$expected" $((2 * 340 + 5 * 10)) '\001\000\376\377\003\000\004\000\003\000'
 cmp "$expected" "$inst/data/ZPD055.001" || e2e_fail "ZPD055.001 is not the demo file with line 74 changed"
 cmp "$descriptions" "$inst/data/ringdesc.001" || e2e_fail "ringdesc.001 was changed"
 
@@ -71,6 +66,6 @@ e2e_wait_for "[F1] Return to main menu"
 e2e_keys F1
 e2e_wait_for "Main Menu"
 # Code byte 105 for field -5, type X, the descriptor filled with blanks.
-patch "$expected" 0 '\151XAB      '
+e2e_patch "$expected" 0 '\151XAB      '
 cmp "$expected" "$inst/data/ZPD055.002" || e2e_fail "ZPD055.002 is not the demo file with line 1 changed"
 exit 0

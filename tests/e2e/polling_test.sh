@@ -13,11 +13,6 @@ expected="$(e2e_tmp)/expected"
 "$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
 "$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 
-# Puts bytes, given as octal escapes, into a copy at a byte offset.
-patch() { # FILE OFFSET BYTES
-    printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
-}
-
 # ---- Store 001, file type 1: PAYROLL line 2 is entry 32 of record 4.
 "$zpctl" block set "$block" storeNumber=001 >/dev/null || e2e_fail "zpctl block set failed"
 cp "$inst/data/ZPD055.001" "$expected"
@@ -45,7 +40,7 @@ e2e_wait_for "[F1] Return to main menu"
 e2e_keys F1
 e2e_wait_for "Main Menu"
 # Table number 7 as an integer, offset 300 and length 25 as MBF singles.
-patch "$expected" $((3 * 340 + 31 * 10)) '\007\000\000\000\026\211\000\000\110\205'
+e2e_patch "$expected" $((3 * 340 + 31 * 10)) '\007\000\000\000\026\211\000\000\110\205'
 cmp "$expected" "$inst/data/ZPD055.001" || e2e_fail "ZPD055.001 is not the demo file with entry 32 changed"
 
 # ---- Store 002, file type 2: polling command 3 of record 2.
@@ -68,6 +63,6 @@ e2e_keys F1
 e2e_wait_for "[F1] Return to main menu"
 e2e_keys F1
 e2e_wait_for "Main Menu"
-patch "$expected" $((340 + 2 * 20)) 'NEW CMD             '
+e2e_patch "$expected" $((340 + 2 * 20)) 'NEW CMD             '
 cmp "$expected" "$inst/data/ZPD055.002" || e2e_fail "ZPD055.002 is not the demo file with command 3 changed"
 exit 0
