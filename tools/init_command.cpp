@@ -349,7 +349,14 @@ void markReserved(RecordView& r, const Field& reserved, int record) {
         bytes[i] = static_cast<std::uint8_t>((record * 37 + reserved.first + static_cast<int>(i)) % 223 + 33);
 }
 
-// ZPD055.: store 001 of file type 1, 002 of file type 2, 003 of file type 4.
+// Code bytes of the last lookup lines that other programs or files written
+// under another file type may leave.
+constexpr int kOddType2Bytes[] = {32, 75, 175, 76, 200, 255};
+constexpr int kType3MiscFields[] = {35, 41, 50, 60, 70, 74};
+constexpr int kOddType3Bytes[] = {32, 75, 133, 255};
+
+// ZPD055.: store 001 of file type 1, 002 of file type 2, 003 of file type 4,
+// 004 of file type 3.
 Bytes demoPollingParameters(int fileType) {
     namespace pl = polling;
     Bytes file;
@@ -389,6 +396,9 @@ Bytes demoPollingParameters(int fileType) {
         append(file, recordOf(l2::layout, [&](RecordView& r) {
                    for (int k = 1; k <= l2::lines; ++k) {
                        r.setNumber(l2::fieldNumber.nth(k, pl::slotStride), k % 3 == 0 ? 100 + k : k);
+                       // The last lines hold every other kind of code byte: a
+                       // blank, 75 and -75, and values no field number has.
+                       if (k >= 25) r.setNumber(l2::fieldNumber.nth(k, pl::slotStride), kOddType2Bytes[k - 25]);
                        r.setText(l2::type.nth(k, pl::slotStride), k % 2 ? "S" : "C");
                        r.setText(l2::descriptor.nth(k, pl::slotStride), "FIELD " + std::to_string(k));
                    }
@@ -398,6 +408,24 @@ Bytes demoPollingParameters(int fileType) {
         append(file, recordOf(pc::layout, [&](RecordView& r) {
                    for (int k = 1; k <= pc::commands; ++k)
                        r.setText(pc::command.nth(k, pc::stride), "POLL BLOCK " + zeroPad(k, 2));
+               }));
+    } else if (fileType == 3) {
+        namespace l3 = pl::lookupRecord3;
+        append(file, recordOf(l3::layout, [&](RecordView& r) {
+                   for (int k = 1; k <= l3::lines; ++k) {
+                       // Fields 1-30 and the misc fields 35-74, then a blank
+                       // byte (shown as 0) and values no field number has.
+                       const int code = k <= 20 ? k : k <= 26 ? kType3MiscFields[k - 21] : kOddType3Bytes[k - 27];
+                       r.setNumber(l3::fieldNumber.nth(k, pl::slotStride), code);
+                       r.setText(l3::totalBlock.nth(k, pl::slotStride), zeroPad(k + 100, 4));
+                       r.setText(l3::type.nth(k, pl::slotStride), k % 2 ? "S" : "C");
+                       markReserved(r, l3::reserved7.nth(k, pl::slotStride), k);
+                   }
+                   markReserved(r, l3::reserved301, 1);
+               }));
+        namespace ts = pl::textSlotRecord3;
+        append(file, recordOf(ts::layout, [](RecordView& r) {
+                   for (int k = 1; k <= ts::slots; ++k) r.setText(ts::textSlot.nth(k, 20), "");
                }));
     } else {
         namespace db = pl::dataBlockRecord;
@@ -496,11 +524,12 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(data / (pollingParameters + "001"), demoPollingParameters(1));
     writeFileAtomically(data / (pollingParameters + "002"), demoPollingParameters(2));
     writeFileAtomically(data / (pollingParameters + "003"), demoPollingParameters(4));
+    writeFileAtomically(data / (pollingParameters + "004"), demoPollingParameters(3));
     out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
-           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002 and 4 in store 003\n";
+           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004\n";
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {
