@@ -30,19 +30,11 @@
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
 #include "tools/commands.h"
+#include "tools/known_files.h"
 
 namespace zp::tools {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::string hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -54,7 +46,18 @@ std::string hex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+namespace {
+
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+template <typename Number>
+std::string shortest(Number value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
 
 // A JSON string of code page 437 text. Printable ASCII stands as it is;
 // control bytes keep their own code (\u0001), every byte above 127 becomes
@@ -78,33 +81,6 @@ std::string jsonText(std::span<const std::uint8_t> bytes) {
     return out + "\"";
 }
 
-template <typename Number>
-std::string shortest(Number value) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
-struct DumpRule {
-    const Layout* layout;
-    // A secret field: whatever it holds is shown as the password mask.
-    std::optional<Field> masked;
-};
-
-// The record as it may be shown: a secret field's bytes, as far as the record
-// holds them, replaced by the mask.
-Bytes shownBytes(std::span<const std::uint8_t> record, const DumpRule& rule) {
-    Bytes shown(record.begin(), record.end());
-    if (rule.masked) {
-        const std::string& mask = systemOptions::kPasswordMask;
-        for (int i = 0; i < rule.masked->width; ++i) {
-            const auto at = static_cast<std::size_t>(rule.masked->first - 1 + i);
-            if (at < shown.size()) shown[at] = static_cast<std::uint8_t>(mask[static_cast<std::size_t>(i) % mask.size()]);
-        }
-    }
-    return shown;
-}
-
 std::string fieldValue(const Field& field, std::span<const std::uint8_t> record) {
     const auto bytes = record.subspan(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width));
     switch (field.encoding) {
@@ -117,6 +93,8 @@ std::string fieldValue(const Field& field, std::span<const std::uint8_t> record)
     }
     return inQuotes(hex(bytes));
 }
+
+namespace {
 
 // One record as a JSON object: fields in layout order, a field that repeats
 // as one array in the place of its first occurrence, and bytes no field
@@ -206,93 +184,6 @@ void dumpStoreControlFile(std::istream& in, std::ostream& out) {
         const Bytes entry = nextBytes(in, slotLength);
         if (entry.empty()) return;
         out << recordLine("slot", slot, entry, {&storeDirectoryEntry::layout, {}}) << "\n";
-    }
-}
-
-struct KnownFile {
-    int recordLength;
-    std::function<std::optional<DumpRule>(long)> rule;
-};
-
-std::optional<DumpRule> always(const Layout& layout) { return DumpRule{&layout, {}}; }
-
-// Whether a file's name is that of a declared file: the same name, or for a
-// per-store file its name followed by a store, without regard to case.
-bool isNamed(const std::string& fileName, const DataFile& file) {
-    const std::string name = upper(fileName);
-    const std::string declared = upper(std::string(file.name));
-    return file.perStore ? startsWith(name, declared) && name.size() > declared.size() : name == declared;
-}
-
-// The layout of a file by its name.
-std::optional<KnownFile> knownFile(const std::string& fileName) {
-    const auto onlyRecord1 = [](const Layout& layout) {
-        return [&layout](long r) -> std::optional<DumpRule> {
-            if (r == 1) return always(layout);
-            return std::nullopt;
-        };
-    };
-    const auto every = [](const Layout& layout) {
-        return [&layout](long) -> std::optional<DumpRule> { return always(layout); };
-    };
-    namespace so = systemOptions;
-    const std::pair<const DataFile&, KnownFile> files[] = {
-        {storeControlRecord::file, {storeControlRecord::recordLength, every(storeControlRecord::layout)}},
-        {daypartTable::file,
-         {daypartTable::recordLength,
-          [](long r) -> std::optional<DumpRule> {
-              if (r == daypartTable::recordNumber) return always(daypartTable::layout);
-              if (r == timeClockSettings::recordNumber) return always(timeClockSettings::layout);
-              return std::nullopt;
-          }}},
-        {periodCalendar::file, {periodCalendar::recordLength, onlyRecord1(periodCalendar::layout)}},
-        {driveSpecRecord::file, {driveSpecRecord::recordLength, onlyRecord1(driveSpecRecord::layout)}},
-        {ringOut2Record::file, {ringOut2Record::recordLength, every(ringOut2Record::layout)}},
-        {ringOutRecord::file, {ringOutRecord::recordLength, every(ringOutRecord::layout)}},
-        {projectionHistoryRecord::file, {projectionHistoryRecord::recordLength, every(projectionHistoryRecord::layout)}},
-        {employeeRecord::file, {employeeRecord::recordLength, every(employeeRecord::layout)}},
-        {inventoryItemRecord::file, {inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)}},
-        {reportDirectoryEntry::file, {reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)}},
-        {commParamRecord::file, {commParamRecord::recordLength, every(commParamRecord::layout)}},
-        {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
-        {so::hourlyFiguresRecord::file, {so::hourlyFiguresRecord::recordLength, every(so::hourlyFiguresRecord::layout)}},
-        {so::availabilityRecord::file, {so::availabilityRecord::recordLength, every(so::availabilityRecord::layout)}},
-        // Every record is read as the modem setup, so that no password can
-        // show as bytes.
-        {so::modemSetupRecord::file,
-         {so::modemSetupRecord::recordLength,
-          [](long) -> std::optional<DumpRule> {
-              return DumpRule{&so::modemSetupRecord::layout, so::modemSetupRecord::communicationsPassword};
-          }}},
-    };
-    for (const auto& [file, known] : files)
-        if (isNamed(fileName, file)) return known;
-    return std::nullopt;
-}
-
-// ZPD055.: the records of a file type, by number; none for a type that
-// reads and writes no record.
-std::optional<KnownFile> pollingFile(int fileType) {
-    namespace pl = polling;
-    const auto byRecord = [](std::vector<const Layout*> layouts) {
-        return [layouts](long r) -> std::optional<DumpRule> {
-            if (r < 1 || r > static_cast<long>(layouts.size())) return std::nullopt;
-            return always(*layouts[static_cast<std::size_t>(r - 1)]);
-        };
-    };
-    switch (fileType) {
-    case 1:
-        return KnownFile{pl::recordLength,
-                         byRecord({&pl::lookupRecord1::layout, &pl::lookupRecord1::layout, &pl::lookupTailRecord1::layout,
-                                   &pl::pollingTableRecord::layout, &pl::hourlyTypeRecord::layout})};
-    case 2:
-        return KnownFile{pl::recordLength, byRecord({&pl::lookupRecord2::layout, &pl::pollingCommandRecord::layout})};
-    case 3:
-        return KnownFile{pl::recordLength, byRecord({&pl::lookupRecord3::layout, &pl::textSlotRecord3::layout})};
-    case 4:
-        return KnownFile{pl::recordLength, byRecord({&pl::dataBlockRecord::layout})};
-    default:
-        return std::nullopt;
     }
 }
 

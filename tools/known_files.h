@@ -1,0 +1,55 @@
+#pragma once
+// The data files zpctl knows, each with the layouts of its records, and the
+// JSON form of a record's fields that `dump` prints and `load` reads back.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "library/encoding.h"
+#include "platform/files.h"
+
+namespace zp::tools {
+
+// How one record of a file is read: its layout, and a secret field that is
+// never shown.
+struct DumpRule {
+    const Layout* layout;
+    // A secret field: whatever it holds is shown as the password mask.
+    std::optional<Field> masked;
+};
+
+// A file of equal records; `rule` gives the layout of record r, none for a
+// record no layout describes (shown and read back as bytes).
+struct KnownFile {
+    int recordLength;
+    std::function<std::optional<DumpRule>(long)> rule;
+};
+
+// Whether a file's name is that of a declared file: the same name, or for a
+// per-store file its name followed by a store, without regard to case.
+bool isNamed(const std::string& fileName, const DataFile& file);
+// The layout of a file by its name. The store control file ZPD010 is none:
+// it is a SystemRecord and then the store directory (storeControlFile).
+std::optional<KnownFile> knownFile(const std::string& fileName);
+// ZPD055.: the records of a file type, by number; none for a type that
+// reads and writes no record.
+std::optional<KnownFile> pollingFile(int fileType);
+bool isStoreControlFile(const std::string& fileName);
+
+// The record as it may be shown: a secret field's bytes, as far as the record
+// holds them, replaced by the mask.
+Bytes shownBytes(std::span<const std::uint8_t> record, const DumpRule& rule);
+
+// The bytes as lowercase hex digits.
+std::string hex(std::span<const std::uint8_t> bytes);
+// A JSON string of code page 437 text: printable ASCII as it is, control
+// bytes by their own code (\u0001), bytes above 127 as the characters they
+// show on the screen.
+std::string jsonText(std::span<const std::uint8_t> bytes);
+// A field's value as JSON: text as jsonText, numbers decoded, raw bytes as hex.
+std::string fieldValue(const Field& field, std::span<const std::uint8_t> record);
+
+}  // namespace zp::tools
