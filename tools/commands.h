@@ -23,6 +23,8 @@ inline bool asksForHelp(const Args& args) {
 int blockCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl init [--demo] [--refresh-programs] DIR
 int initCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl load [--dry-run] [--type N] FILE, the lines from `in`
+int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

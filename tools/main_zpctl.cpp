@@ -23,6 +23,7 @@ void printUsage(std::ostream& out) {
            "                                           change slots of a common block\n"
            "  block screen FILE                        the screen handed over with a block\n"
            "  dump FILE                                the records of a data file as JSON lines\n"
+           "  load [--dry-run] FILE < LINES            write such lines back into the file\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
            "\n"
@@ -34,6 +35,7 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "block") return zp::tools::blockCommand(args, std::cout, std::cerr);
     if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
     if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
+    if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         // zpctl help COMMAND is COMMAND's own help.
         if (args.size() == 1 && args[0] != "help" && args[0] != "--help" && args[0] != "-h")
