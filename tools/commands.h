@@ -25,6 +25,8 @@ int blockCommand(const Args& args, std::ostream& out, std::ostream& err);
 int initCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl load [--dry-run] [--type N] FILE, the lines from `in`
 int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// zpctl copy-store [-C DIR] FROM TO[,TO...] [TABLE...]
+int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

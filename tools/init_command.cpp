@@ -30,6 +30,7 @@
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
 #include "tools/commands.h"
+#include "tools/installation.h"
 
 namespace zp::tools {
 
@@ -72,32 +73,6 @@ struct Options {
     fs::path programsFrom;
     fs::path installation;
 };
-
-// Runs the scope with the installation as the current directory, where the
-// suite's relative prefixes are read from.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
-    ~InDirectory() {
-        std::error_code ignored;
-        fs::current_path(previous_, ignored);
-    }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
-// The directory a prefix of ZPD000 names, seen from the installation.
-fs::path prefixDirectory(const fs::path& installation, const std::string& stored, const char* fallback) {
-    std::string prefix = trimRight(stored);
-    if (prefix.empty()) prefix = fallback;
-    InDirectory here(installation);
-    fs::path resolved = PathResolver().resolve(prefix + ".");
-    if (resolved.is_relative()) resolved = installation / resolved;
-    return resolved.lexically_normal();
-}
 
 fs::path programsBesideThisTool() {
     std::error_code error;

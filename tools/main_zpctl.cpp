@@ -13,7 +13,8 @@ namespace {
 void printUsage(std::ostream& out) {
     out << "usage: zpctl COMMAND ...\n"
            "\n"
-           "The maintenance tool of the suite: installations, common blocks, record dumps.\n"
+           "The maintenance tool of the suite: installations, common blocks, record dumps\n"
+           "and loads, store tables copied between stores.\n"
            "\n"
            "  init [--demo] [--refresh-programs] [--programs-from BINDIR] DIR\n"
            "                                           make an installation\n"
@@ -24,6 +25,8 @@ void printUsage(std::ostream& out) {
            "  block screen FILE                        the screen handed over with a block\n"
            "  dump FILE                                the records of a data file as JSON lines\n"
            "  load [--dry-run] FILE < LINES            write such lines back into the file\n"
+           "  copy-store [-C DIR] FROM TO[,TO...] [TABLE...]\n"
+           "                                           copy a store's tables to other stores\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
            "\n"
@@ -35,6 +38,7 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "block") return zp::tools::blockCommand(args, std::cout, std::cerr);
     if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
     if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
+    if (command == "copy-store") return zp::tools::copyStoreCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         // zpctl help COMMAND is COMMAND's own help.

@@ -1,0 +1,19 @@
+#pragma once
+// An installation of the suite as zpctl finds it: the directory the suite
+// runs in, with ZPD000 naming its prefixes.
+
+#include <filesystem>
+#include <string>
+
+namespace zp::tools {
+
+// The directory a prefix of ZPD000 names ("data\", "C:\ZP\DATA\"), seen from
+// the installation; a blank prefix is `fallback`.
+std::filesystem::path prefixDirectory(const std::filesystem::path& installation, const std::string& stored,
+                                      const char* fallback);
+
+// The data directory of the installation, from the data prefix of its
+// ZPD000; a std::runtime_error when the directory holds no ZPD000.
+std::filesystem::path dataDirectoryOf(const std::filesystem::path& installation);
+
+}  // namespace zp::tools
