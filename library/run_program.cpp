@@ -48,6 +48,41 @@ void removePrivateBlock(const fs::path& blockPath) {
     removeEnvironmentVariable(kCommonDirectoryVariable);
 }
 
+// The program's keyboard, writing the screen before each wait for a key
+// when it changed (see kScreenPictureVariable).
+class PictureKeyboard final : public Keyboard {
+public:
+    PictureKeyboard(Keyboard& keys, const Screen& screen, fs::path picture)
+        : keys_(keys), screen_(screen), picture_(std::move(picture)) {}
+    Key waitKey() override {
+        write();
+        return keys_.waitKey();
+    }
+    Key waitKey(std::chrono::milliseconds timeout) override {
+        write();
+        return keys_.waitKey(timeout);
+    }
+
+private:
+    void write() {
+        const Shown now{screen_.generation(), screen_.cursorRow(), screen_.cursorCol(), screen_.cursorVisible()};
+        if (written_ == now) return;
+        writeScreenSnapshot(picture_, screen_);
+        written_ = now;
+    }
+    Keyboard& keys_;
+    const Screen& screen_;
+    fs::path picture_;
+    struct Shown {
+        std::uint64_t generation;
+        int cursorRow;
+        int cursorCol;
+        bool cursorVisible;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    std::optional<Shown> written_;
+};
+
 struct Surroundings {
     const ProgramIdentity& identity;
     const fs::path& blockPath;
@@ -192,7 +227,11 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
     SystemClock clock;
     const std::unique_ptr<Printer> printer = printerForSetting(environmentVariable(kPrinterVariable));
     PathResolver paths;
-    ProgramContext ctx{block, screen, terminal->keyboard(), terminal->speaker(), clock, *printer, paths};
+    std::optional<PictureKeyboard> pictures;
+    if (std::optional<std::string> picture = environmentVariable(kScreenPictureVariable); picture && !picture->empty())
+        pictures.emplace(terminal->keyboard(), screen, *picture);
+    Keyboard& keyboard = pictures ? static_cast<Keyboard&>(*pictures) : terminal->keyboard();
+    ProgramContext ctx{block, screen, keyboard, terminal->speaker(), clock, *printer, paths};
     HandOver next = runStarted(ctx, identity, run);
     // A job a program left unfinished goes out now; a failure has nobody
     // left to tell. (A job the operator gave up on was dropped already.)

@@ -27,6 +27,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err);
 int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // zpctl copy-store [-C DIR] FROM TO[,TO...] [TABLE...]
 int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl picture SNAPSHOT: the screen as an SVG picture
+int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name
