@@ -47,6 +47,11 @@
 # When the command has ended, tmux writes "Pane is dead (...)" below its last
 # picture, which can scroll that picture up by one row: read rows of a last
 # screen before the command ends, or search the screen for texts.
+#   e2e_picture NAME CAPTION  The window's screen as an SVG picture, compared with
+#                             docs/screens/NAME.svg: the test fails when the screen no longer
+#                             matches its picture. With E2E_WRITE_PICTURES naming an index
+#                             file (make docs), the picture is written instead and NAME and
+#                             CAPTION are added to the index. Call it once the screen is still.
 #
 # Environment: ZP_BIN_DIR and ZP_SOURCE_DIR are set by ctest. E2E_TIMEOUT changes the
 # default wait (seconds). Programs run with LC_ALL=C.UTF-8 and TERM=tmux-256color; leak
@@ -118,6 +123,8 @@ e2e_run() {
     [ -n "$E2E_SOCKET" ] || { echo "e2e_run: call e2e_start first" >&2; exit 1; }
     E2E_WINDOWS=$((E2E_WINDOWS + 1))
     local name="w$E2E_WINDOWS"
+    # The programs write their screen at each wait for a key, for e2e_picture.
+    envs+=(-e "ZP_SCREEN_PICTURE=$E2E_TMPDIR/$name.screen")
     if [ "$E2E_WINDOWS" -eq 1 ]; then
         _e2e_tmux -f "$E2E_TMPDIR/tmux.conf" new-session -d -s e2e -n "$name" -x "$columns" -y "$rows" \
             -c "$dir" -e LC_ALL=C.UTF-8 "${envs[@]}" -- "$@" ||
@@ -156,6 +163,35 @@ e2e_row() {
 # Puts bytes, given as printf escapes, into a file at a byte offset.
 e2e_patch() { # FILE OFFSET BYTES
     printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+
+e2e_picture() {
+    local name=$1 caption=$2
+    local snapshot="$E2E_TMPDIR/${E2E_TARGET#e2e:}.screen"
+    local drawn="$E2E_TMPDIR/$name.svg"
+    local kept="$ZP_SOURCE_DIR/docs/screens/$name.svg"
+    # The snapshot is written before the terminal shows the screen: wait
+    # until both hold the same text, so that the picture is of this screen.
+    local deadline
+    deadline=$(_e2e_deadline "$E2E_TIMEOUT")
+    while :; do
+        if [ -f "$snapshot" ] &&
+            [ "$("$ZP_BIN_DIR/zpctl" picture --text "$snapshot" 2>/dev/null)" = "$(e2e_screen 2>/dev/null)" ]; then
+            break
+        fi
+        [ "$(_e2e_now)" -lt "$deadline" ] || e2e_fail "picture $name: the program wrote no snapshot of the screen shown"
+        sleep 0.05
+    done
+    "$ZP_BIN_DIR/zpctl" picture "$snapshot" >"$drawn" || e2e_fail "picture $name: zpctl picture failed"
+    if [ -n "${E2E_WRITE_PICTURES:-}" ]; then
+        mkdir -p "$(dirname "$kept")"
+        cp "$drawn" "$kept"
+        printf '%s\t%s\n' "$name" "$caption" >>"$E2E_WRITE_PICTURES"
+    elif [ ! -f "$kept" ]; then
+        e2e_fail "picture $name: docs/screens/$name.svg is missing; make docs draws it"
+    elif ! cmp -s "$drawn" "$kept"; then
+        e2e_fail "picture $name: the screen no longer matches docs/screens/$name.svg; make docs draws it anew"
+    fi
 }
 
 e2e_fail() {
