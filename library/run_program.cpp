@@ -67,7 +67,11 @@ private:
     void write() {
         const Shown now{screen_.generation(), screen_.cursorRow(), screen_.cursorCol(), screen_.cursorVisible()};
         if (written_ == now) return;
-        writeScreenSnapshot(picture_, screen_);
+        // A picture that cannot be written costs the picture only.
+        try {
+            writeScreenSnapshot(picture_, screen_);
+        } catch (const std::exception&) {
+        }
         written_ = now;
     }
     Keyboard& keys_;
