@@ -106,3 +106,53 @@ inline const Layout layout{"DataBlockRecord", recordLength, {dataBlockCount, res
 }  // namespace dataBlockRecord
 
 }  // namespace zp::polling
+
+// ---- The small per-store tables of the financial array menu (keys A, B
+// and J); each file has a record layout of its own. The hourly
+// transaction type of file type 1 is hourlyTypeRecord above; that of file
+// type 3 is timeClockSettings in store_files/layouts.h.
+
+namespace zp::polling {
+
+// ZPD056. + store, record 1: the twenty adjectives, entry i in bytes
+// 10i - 9 to 10i; bytes 201-256 are not interpreted.
+namespace adjectiveRecord {
+inline constexpr DataFile file{"ZPD056.", FileHome::dataDirectory, true, owner::polling};
+inline constexpr int recordLength = 256;
+inline constexpr int entries = 20;
+inline constexpr int stride = 10;
+inline constexpr Field state{"state", 1, 1, Encoding::text};  // "A" an adjective, "B" a blank one
+inline constexpr Field adjective{"adjective", 2, 9, Encoding::text};
+inline constexpr Field reserved201{"reserved201", 201, 56, Encoding::raw};
+inline const Layout layout{"AdjectiveRecord", recordLength,
+                           fieldTable({{{state, adjective}, entries, stride}, reserved201}),
+                           {.blankTextFields = true}};
+}  // namespace adjectiveRecord
+
+// ZPDHACT. + store, record 1: the hourly activity table, address a in bytes
+// 4a - 3 to 4a; bytes 97-128 are not interpreted. A new record holds "00"
+// in every part.
+namespace hourlyActivityRecord {
+inline constexpr DataFile file{"ZPDHACT.", FileHome::dataDirectory, true, owner::polling};
+inline constexpr int recordLength = 128;
+inline constexpr int addresses = 24;
+inline constexpr int stride = 4;
+inline constexpr Field firstPart{"firstPart", 1, 2, Encoding::text};    // shown before the colon
+inline constexpr Field secondPart{"secondPart", 3, 2, Encoding::text};  // shown after it
+inline constexpr Field reserved97{"reserved97", 97, 32, Encoding::raw};
+inline const Layout layout{"HourlyActivityRecord", recordLength,
+                           fieldTable({{{firstPart, secondPart}, addresses, stride}, reserved97}),
+                           {.textFieldStart = "00"}};
+}  // namespace hourlyActivityRecord
+
+// ZPDJCODE. + store: record j is the rate of job code line j, 1-99. Records
+// beyond 99 belong to no screen of this system and are kept as they are.
+namespace jobCodeRecord {
+inline constexpr DataFile file{"ZPDJCODE.", FileHome::dataDirectory, true, owner::polling};
+inline constexpr int recordLength = 4;
+inline constexpr int lines = 99;
+inline constexpr Field rate{"rate", 1, 4, Encoding::single};
+inline const Layout layout{"JobCodeRate", recordLength, {rate}};
+}  // namespace jobCodeRecord
+
+}  // namespace zp::polling

@@ -18,6 +18,7 @@
 #include "polling/layouts.h"
 #include "polling/lookup_arrays.h"
 #include "polling/program_state.h"
+#include "polling/small_tables.h"
 #include "polling/table_kit.h"
 #include "store_files/layouts.h"
 
@@ -258,9 +259,17 @@ private:
                     lookupArray1(state_);
                 } else if (key == "U") {
                     lookupArray23(state_);
-                } else if (key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
-                           (key == "A" && type == 3) || (key == "B" && type == 3)) {
-                    // Their editors come later: back to the menu, nothing written.
+                } else if (key == "H" && (type == 1 || type == 3)) {
+                    hourlyTransactionType(state_);
+                } else if (key == "A" && type == 3) {
+                    adjectiveSetup(state_);
+                } else if (key == "B" && type == 3) {
+                    hourlyActivityTable(state_);
+                } else if (key == "J") {
+                    // Shown for file type 3, taken for every type.
+                    jobCodeTable(state_);
+                } else if (key == "I") {
+                    // Its editor comes later: back to the menu, nothing written.
                 } else if (key == "T" && type == 1) {
                     ctx_.block.setText(slot::returnProgram, "ZP0000");
                     ctx_.block.setNumber(slot::functionCode, 1);

@@ -23,6 +23,14 @@ inline constexpr int readPollingCommands = 5620;
 inline constexpr int writePollingCommands = 5630;
 inline constexpr int readLookupArray = 5700;
 inline constexpr int writeLookupArray = 5710;
+// The small tables of the financial array menu (polling/small_tables.cpp).
+inline constexpr int writeHourlyType = 5800;
+inline constexpr int readAdjectives = 5810;
+inline constexpr int writeAdjectives = 5811;
+inline constexpr int readHourlyActivity = 5820;
+inline constexpr int writeHourlyActivity = 5821;
+inline constexpr int readJobCodes = 5830;
+inline constexpr int writeJobCodes = 5831;
 }  // namespace at
 
 // The descriptions of TYPE 1 lookup lines 1-74, empty until read.

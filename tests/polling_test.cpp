@@ -192,7 +192,7 @@ TEST(Polling, TheMenuShowsTheItemsOfItsTypeAndTakesItsKeys) {
     struct Case {
         int fileType;
         std::vector<std::string> rows;  // from row 5
-        std::string takenKeys;           // back to the menu, nothing written
+        std::string takenKeys;           // back to the menu, the parameter file unchanged
         std::string refusedKeys;
     };
     const Case cases[] = {
@@ -212,7 +212,11 @@ TEST(Polling, TheMenuShowsTheItemsOfItsTypeAndTakesItsKeys) {
         SCOPED_TRACE(c.fileType);
         PollingRun f;
         std::vector<std::string> keys{std::to_string(c.fileType)};
-        for (char key : c.takenKeys) keys.push_back(std::string(1, key));
+        for (char key : c.takenKeys) {
+            keys.push_back(std::string(1, key));
+            // The small tables are left with the exit key.
+            if (std::string("JHABjhab").find(key) != std::string::npos) keys.push_back("F1");
+        }
         for (char key : c.refusedKeys) {
             keys.push_back(std::string(1, key));
             keys.push_back("Esc");

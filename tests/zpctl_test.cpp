@@ -10,6 +10,7 @@
 #include "library/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
@@ -421,6 +422,71 @@ TEST_F(DumpTest, UnknownOrMissingFilesAreReported) {
 
     std::ostringstream out, err;
     EXPECT_EQ(dumpCommand({}, out, err), 2);
+}
+
+// ---- The small tables of the polling parameters program
+
+TEST_F(DumpTest, TheSmallTablesOfThePollingProgramAreKnown) {
+    Bytes adjectives(256, ' ');
+    adjectives[0] = 'A';
+    std::copy_n("SALT", 4, adjectives.begin() + 1);
+    adjectives[200] = 0xAB;
+    putFile(file("ZPD056.004"), adjectives);
+    Bytes activity(128, 0);
+    std::fill_n(activity.begin(), 96, '0');
+    activity[2] = 'X';
+    putFile(file("ZPDHACT.004"), activity);
+    Bytes rates(101 * 4, 0);
+    RecordView(std::span<std::uint8_t>(rates).subspan(4, 4)).setNumber(polling::jobCodeRecord::rate, 12.5);
+    putFile(file("ZPDJCODE.004"), rates);
+    struct Case {
+        std::string name, wanted;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"ZPD056.004", "{\"record\":1,\"layout\":\"AdjectiveRecord\",\"state\":[\"A\",\" \",", 1},
+        {"ZPDHACT.004", "{\"record\":1,\"layout\":\"HourlyActivityRecord\",\"firstPart\":[\"00\",\"00\",", 1},
+        {"ZPDJCODE.004", "{\"record\":1,\"layout\":\"JobCodeRate\",\"rate\":0}", 101},
+    };
+    for (const Case& c : cases) {
+        const auto lines = linesOf(dump(file(c.name)).out);
+        ASSERT_EQ(lines.size(), c.lines) << c.name;
+        EXPECT_EQ(lines[0].substr(0, c.wanted.size()), c.wanted) << c.name;
+    }
+    const auto adjectiveLines = linesOf(dump(file("ZPD056.004")).out);
+    EXPECT_NE(adjectiveLines[0].find("\"reserved201\":\"ab2020"), std::string::npos) << adjectiveLines[0];
+    EXPECT_NE(linesOf(dump(file("ZPDHACT.004")).out)[0].find("\"secondPart\":[\"X0\","), std::string::npos);
+    EXPECT_EQ(linesOf(dump(file("ZPDJCODE.004")).out)[1], "{\"record\":2,\"layout\":\"JobCodeRate\",\"rate\":12.5}");
+}
+
+TEST_F(InitTest, TheDemoStoreOfFileType3HasItsSmallTables) {
+    const CommandRun run = initWith({"--demo"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path data = dir() / "data";
+    namespace pl = polling;
+    const Bytes adjectives = fileBytes(data / "ZPD056.004");
+    ASSERT_EQ(adjectives.size(), 256u);
+    // Every state says what its adjective is, so the screen changes none.
+    for (int i = 1; i <= pl::adjectiveRecord::entries; ++i) {
+        const ConstRecordView view(adjectives);
+        const bool blank = trimRight(view.text(pl::adjectiveRecord::adjective.nth(i, 10))).empty();
+        EXPECT_EQ(view.text(pl::adjectiveRecord::state.nth(i, 10)), blank ? "B" : "A") << i;
+    }
+    for (std::size_t i = 200; i < 256; ++i) EXPECT_GT(adjectives[i], ' ') << i;
+    const Bytes activity = fileBytes(data / "ZPDHACT.004");
+    ASSERT_EQ(activity.size(), 128u);
+    for (std::size_t i = 96; i < 128; ++i) EXPECT_GT(activity[i], ' ') << i;
+    // Records 1-99 and a record 100 no screen edits.
+    const Bytes rates = fileBytes(data / "ZPDJCODE.004");
+    ASSERT_EQ(rates.size(), 100u * 4);
+    EXPECT_EQ(ConstRecordView(std::span<const std::uint8_t>(rates).subspan(0, 4)).number(pl::jobCodeRecord::rate), 4.5);
+    EXPECT_EQ(Bytes(rates.begin() + 396, rates.end()), (Bytes{0x12, 0x34, 0x56, 0x91}));
+    // The dayparts and the time clock settings with every flag set.
+    const Bytes misc = fileBytes(data / "ZPDMISC.004");
+    ASSERT_EQ(misc.size(), 512u);
+    EXPECT_EQ(ConstRecordView(storeFiles::loadTimeClockSettings(data / "ZPDMISC.004")).text(timeClockSettings::miscFlags),
+              "YN0NYNNY");
+    EXPECT_EQ(ConstRecordView(storeFiles::loadDaypartTable(data / "ZPDMISC.004")).text(daypartTable::label), "BREAKFAST ");
 }
 
 }  // namespace

@@ -412,6 +412,59 @@ Bytes demoPollingParameters(int fileType) {
     return file;
 }
 
+// ZPD056.: store 004's adjectives, lines 4, 9 and 17 blank (state "B"),
+// and marked bytes where this system interprets none.
+Bytes demoAdjectives() {
+    namespace ad = polling::adjectiveRecord;
+    const char* const adjectives[ad::entries] = {"LARGE", "SMALL",  "MEDIUM", "",      "EXTRA",  "NO",    "LIGHT",
+                                                 "ON SIDE", "",     "PLAIN",  "DOUBLE", "TRIPLE", "HOT",   "COLD",
+                                                 "TO GO", "HERE",   "",       "DIET",   "KIDS",   "SENIOR"};
+    return recordOf(ad::layout, [&](RecordView& r) {
+        for (int i = 1; i <= ad::entries; ++i) {
+            const std::string adjective = adjectives[i - 1];
+            r.setText(ad::state.nth(i, ad::stride), adjective.empty() ? "B" : "A");
+            r.setText(ad::adjective.nth(i, ad::stride), adjective);
+        }
+        markReserved(r, ad::reserved201, 1);
+    });
+}
+
+// ZPDHACT.: store 004's hourly activity table: address a holds its hour
+// and a code, with marked bytes behind the table.
+Bytes demoHourlyActivity() {
+    namespace ha = polling::hourlyActivityRecord;
+    return recordOf(ha::layout, [](RecordView& r) {
+        for (int a = 1; a <= ha::addresses; ++a) {
+            r.setText(ha::firstPart.nth(a, ha::stride), zeroPad(a, 2));
+            r.setText(ha::secondPart.nth(a, ha::stride), a % 3 == 0 ? "TC" : a % 3 == 1 ? "IC" : "0" + std::to_string(a % 10));
+        }
+        markReserved(r, ha::reserved97, 1);
+    });
+}
+
+// ZPDJCODE.: store 004's rates of lines 1-99, and a record 100 that no
+// screen edits, with bytes of its own.
+Bytes demoJobCodes() {
+    namespace jc = polling::jobCodeRecord;
+    Bytes file;
+    for (int line = 1; line <= jc::lines; ++line)
+        append(file, recordOf(jc::layout, [&](RecordView& r) { r.setNumber(jc::rate, 4.25 + 0.25 * line); }));
+    append(file, Bytes{0x12, 0x34, 0x56, 0x91});
+    return file;
+}
+
+// ZPDMISC.004: the dayparts, and time clock settings whose bytes around the
+// hourly transaction type (the third misc flag) are all set.
+Bytes demoType3MiscFile() {
+    namespace tc = timeClockSettings;
+    Bytes file = demoMiscFile(4);
+    RecordView r(std::span<std::uint8_t>(file).subspan(static_cast<std::size_t>(tc::recordLength), tc::recordLength));
+    r.setText(tc::pollingDevice, "ZP04");
+    r.setText(tc::miscFlags, "YN0NYNNY");
+    markReserved(r, tc::reserved13, 2);
+    return file;
+}
+
 // ZPD111: compressed print on with ESC SI, off with DC2.
 Bytes demoPrinterCodes() {
     namespace pc = systemOptions::printerCodeRecord;
@@ -500,11 +553,16 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(data / (pollingParameters + "002"), demoPollingParameters(2));
     writeFileAtomically(data / (pollingParameters + "003"), demoPollingParameters(4));
     writeFileAtomically(data / (pollingParameters + "004"), demoPollingParameters(3));
+    writeFileAtomically(data / (std::string(polling::adjectiveRecord::file.name) + "004"), demoAdjectives());
+    writeFileAtomically(data / (std::string(polling::hourlyActivityRecord::file.name) + "004"), demoHourlyActivity());
+    writeFileAtomically(data / (std::string(polling::jobCodeRecord::file.name) + "004"), demoJobCodes());
+    writeFileAtomically(data / (std::string(daypartTable::file.name) + "004"), demoType3MiscFile());
     out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
-           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004\n";
+           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
+           "with its adjectives, hourly activity table, job codes and miscellaneous file\n";
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {
