@@ -15,6 +15,7 @@
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "polling/cross_reference.h"
 #include "polling/layouts.h"
 #include "polling/lookup_arrays.h"
 #include "polling/program_state.h"
@@ -258,7 +259,9 @@ private:
                     lookupArray1(state_);
                 } else if (key == "U") {
                     lookupArray23(state_);
-                } else if (key == "J" || key == "I" || (key == "H" && (type == 1 || type == 3)) ||
+                } else if (key == "I") {
+                    crossReference(state_);
+                } else if (key == "J" || (key == "H" && (type == 1 || type == 3)) ||
                            (key == "A" && type == 3) || (key == "B" && type == 3)) {
                     // Their editors come later: back to the menu, nothing written.
                 } else if (key == "T" && type == 1) {

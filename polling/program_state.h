@@ -23,6 +23,11 @@ inline constexpr int readPollingCommands = 5620;
 inline constexpr int writePollingCommands = 5630;
 inline constexpr int readLookupArray = 5700;
 inline constexpr int writeLookupArray = 5710;
+inline constexpr int openCrossReference = 5800;
+inline constexpr int makeCrossReferenceTables = 5810;
+inline constexpr int readCrossReference = 5820;
+inline constexpr int readInventoryItem = 5830;
+inline constexpr int writeCrossReference = 5840;
 }  // namespace at
 
 // The descriptions of TYPE 1 lookup lines 1-74, empty until read.

@@ -252,6 +252,14 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
         {projectionHistoryRecord::file, {projectionHistoryRecord::recordLength, every(projectionHistoryRecord::layout)}},
         {employeeRecord::file, {employeeRecord::recordLength, every(employeeRecord::layout)}},
         {inventoryItemRecord::file, {inventoryItemRecord::recordLength, every(inventoryItemRecord::layout)}},
+        {polling::crossReferenceTable::file,
+         {polling::crossReferenceTable::recordLength,
+          [](long r) -> std::optional<DumpRule> {
+              namespace pl = polling;
+              if (r >= 1 && r <= pl::crossReferenceTable::tables) return always(pl::crossReferenceTable::layout);
+              if (r == pl::departmentNumbers::recordNumber) return always(pl::departmentNumbers::layout);
+              return std::nullopt;
+          }}},
         {reportDirectoryEntry::file, {reportDirectoryEntry::recordLength, every(reportDirectoryEntry::layout)}},
         {commParamRecord::file, {commParamRecord::recordLength, every(commParamRecord::layout)}},
         {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
