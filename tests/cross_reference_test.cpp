@@ -578,22 +578,23 @@ struct ProgramRun : CrossReferenceRun {
 TEST(CrossReference, TheErrorFlagOfTheLastLookupIsHandedOn) {
     struct Case {
         std::string fileType;
+        std::string key;
         std::vector<std::string> table;  // typed in the on-hand table
         double flag;
     };
     const Case cases[] = {
-        {"2", {"Enter", "13", "Enter"}, 1},
-        {"2", {"Enter", "13", "Enter", "5", "Enter"}, 0},
-        {"1", {"Enter", "0", "Enter"}, 0},
-        {"3", {"Enter", "-2", "Enter"}, 1},
-        {"2", {}, 7},  // no lookup: the flag as it came
+        {"2", "I", {"Enter", "13", "Enter"}, 1},
+        {"2", "I", {"Enter", "13", "Enter", "5", "Enter"}, 0},
+        {"1", "i", {"Enter", "0", "Enter"}, 0},
+        {"3", "I", {"Enter", "-2", "Enter"}, 1},
+        {"2", "I", {}, 7},  // no lookup: the flag as it came
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileType);
         ProgramRun f;
         putFile(f.inventory(), itemsFile(12));
         f.block.setNumber(slot::entryErrorFlag, 7);
-        const HandOver handOver = f.runProgram(std::vector<std::string>{c.fileType, "I", "Snap", "Enter"} + c.table +
+        const HandOver handOver = f.runProgram(std::vector<std::string>{c.fileType, c.key, "Snap", "Enter"} + c.table +
                                                std::vector<std::string>{"F1", "F1", "F1"});
         EXPECT_EQ(handOver, (HandOver{HandOver::Kind::handOver, f.directory.prefix() + "ZP0000"}));
         EXPECT_EQ(f.snapRow(1), trimRight(centreTitleShort("Update Inventory to PLU cross reference tables for store #004")));
