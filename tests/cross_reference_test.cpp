@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -113,7 +114,8 @@ struct CrossReferenceRun : testing::ProgramFixture {
     fs::path inventory() const { return directory.path() / "ZPDINVT.004"; }
 
     // Keys by name: "F1", "Enter", "Back", "Esc"; "Snap" takes the screen as
-    // it is when the next key is read; anything else is typed.
+    // it is when the next key is read; anything else is typed. The message
+    // row of the data-entry error box is kept at each Esc.
     void script(const std::vector<std::string>& inputs) {
         std::size_t given = 0;
         for (const std::string& input : inputs) {
@@ -128,8 +130,9 @@ struct CrossReferenceRun : testing::ProgramFixture {
             else keyboard.type(input);
             given += input == "F1" || input == "Enter" || input == "Back" || input == "Esc" ? 1 : input.size();
         }
-        keyboard.beforeKey = [this](const Key&) {
+        keyboard.beforeKey = [this](const Key& key) {
             if (read++ == snapAt) snap = screen;
+            if (key == keys::Esc) errorBoxes.push_back(screen.text(14));
         };
     }
 
@@ -148,7 +151,16 @@ struct CrossReferenceRun : testing::ProgramFixture {
         return text;
     }
 
+    // The messages of the data-entry error boxes, in order.
+    bool boxesSay(const std::vector<std::string>& messages) const {
+        if (errorBoxes.size() != messages.size()) return false;
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            if (errorBoxes[i].find(messages[i]) == std::string::npos) return false;
+        return true;
+    }
+
     Screen snap;
+    std::vector<std::string> errorBoxes;
     std::size_t snapAt = std::numeric_limits<std::size_t>::max();
     std::size_t read = 0;
     testing::CurrentDirectory cwd{directory.path()};
@@ -256,6 +268,9 @@ TEST(CrossReference, TheMenuChoosesATableByItsLetterAndEnterAloneChoosesOnHand) 
         CrossReferenceRun f;
         f.run(c.choice + std::vector<std::string>{"Snap", "F1", "F1"});
         EXPECT_EQ(f.snapRow(1), trimRight(centreTitleShort(c.title)));
+        // Each refused key shows the data-entry error box.
+        EXPECT_TRUE(f.boxesSay(std::vector<std::string>(
+            static_cast<std::size_t>(std::count(c.choice.begin(), c.choice.end(), "Esc")), "Invalid selection")));
     }
 }
 
@@ -267,7 +282,7 @@ TEST_F(CrossReferenceTest, TheMenuShowsItsItemsAndRefusesOtherKeys) {
     EXPECT_EQ(snapRow(8), std::string(29, ' ') + "[C]ross reference department numbers");
     EXPECT_EQ(snapRow(9), std::string(29, ' ') + "[F1] Return to section menu.");
     EXPECT_EQ(snap.text(11, 30, 17), "Enter selection :");
-    EXPECT_EQ(speaker.sounds.size(), 7u) << "the data-entry error's signal";
+    EXPECT_TRUE(boxesSay({"Invalid selection"}));
     EXPECT_EQ(rowText(1), "") << "the exit key leaves a cleared screen";
 }
 
@@ -447,7 +462,7 @@ TEST_F(CrossReferenceTest, NumbersTheFieldsCannotHoldAreRefused) {
     run({"Enter", "1E5", "Enter", "Esc", "8", "Enter", "9E9", "Enter", "Esc", "2", "Enter", "9E99", "Enter", "Esc", "F1",
          "F1"});
     EXPECT_EQ(entryOf(fileBytes(crossReference()), 1, 1), (Entry{8, 2, 1}));
-    EXPECT_EQ(speaker.sounds.size(), 3u * 7) << "three data-entry errors";
+    EXPECT_TRUE(boxesSay({"Does not fit its field", "Does not fit its field", "Does not fit its field"}));
 }
 
 // The inventory item file belongs to other programs: a missing one is no
