@@ -297,13 +297,11 @@ public:
                              [&] { return readRecordOrNew(files_.crossReference, dn::layout, dn::recordNumber); });
         record_ = asRead_;
         title(ctx_, "Cross reference department numbers for store #" + ctx_.block.text(slot::storeNumber));
-        if (!edit()) {
-            ctx_.screen.clear();
-            return;
+        if (edit()) {
+            atLocation(ctx_, at::writeCrossReference, [&] {
+                saveChanges(ctx_, files_.crossReference, dn::recordNumber, dn::layout, asRead_, record_);
+            });
         }
-        atLocation(ctx_, at::writeCrossReference, [&] {
-            saveChanges(ctx_, files_.crossReference, dn::recordNumber, dn::layout, asRead_, record_);
-        });
         ctx_.screen.clear();
     }
 
