@@ -26,6 +26,7 @@ constexpr std::string_view kNames[] = {
     "ZPD010",      "ZPD050",    "ZPDMISC.001", "ZPD006", "ZPD000", "ZPDRING2.001", "ZPDRING.001",
     "ZPDAYSTK.001", "ZPDPAY.001", "ZPDINVT.001", "RPTDIR", "ZPD111", "ZPDCOMM.CMD",  "zpd010",
     "zpdring.002", "ZpdComm.Cmd", "ZPD999",
+    "ZPDCREF.004",
 };
 
 // A JSON value as RFC 8259 spells it, read from `at`; false when it is none.

@@ -105,6 +105,38 @@ inline constexpr Field reserved5{"reserved5", 5, 336, Encoding::raw};
 inline const Layout layout{"DataBlockRecord", recordLength, {dataBlockCount, reserved5}};
 }  // namespace dataBlockRecord
 
+// ---- ZPDCREF. + store: the inventory to PLU cross reference, 320-byte
+// records. Records 1-3 are the on-hand, receive and misc tables; record 4
+// holds the department numbers for posting them.
+
+// Records 1-3: 40 entries of eight bytes. The inventory number is a record
+// number of the store's inventory item file (0: not used); other programs
+// of the suite read the item at that record.
+namespace crossReferenceTable {
+inline constexpr DataFile file{"ZPDCREF.", FileHome::dataDirectory, true, owner::polling};
+inline constexpr int recordLength = 320;
+inline constexpr int tables = 3;
+inline constexpr int entries = 40;
+inline constexpr int stride = 8;
+inline constexpr Field pluNumber{"pluNumber", 1, 2, Encoding::integer};
+inline constexpr Field inventoryNumber{"inventoryNumber", 3, 2, Encoding::integer};
+inline constexpr Field multiplier{"multiplier", 5, 4, Encoding::single};
+inline const Layout layout{"CrossReferenceTable", recordLength,
+                           fieldTable({{{pluNumber, inventoryNumber, multiplier}, entries, stride}})};
+}  // namespace crossReferenceTable
+
+// Record 4: the department numbers; bytes 7-320 are not interpreted.
+namespace departmentNumbers {
+inline constexpr const DataFile& file = crossReferenceTable::file;
+inline constexpr long recordNumber = 4;
+inline constexpr Field onHand{"onHandDepartment", 1, 2, Encoding::integer};
+inline constexpr Field received{"receivedDepartment", 3, 2, Encoding::integer};
+inline constexpr Field misc{"miscDepartment", 5, 2, Encoding::integer};
+inline constexpr Field reserved7{"reserved7", 7, 314, Encoding::raw};
+inline const Layout layout{"DepartmentNumbers", crossReferenceTable::recordLength,
+                           {onHand, received, misc, reserved7}};
+}  // namespace departmentNumbers
+
 }  // namespace zp::polling
 
 // ---- The small per-store tables of the financial array menu (keys A, B

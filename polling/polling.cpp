@@ -15,6 +15,7 @@
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "polling/cross_reference.h"
 #include "polling/layouts.h"
 #include "polling/lookup_arrays.h"
 #include "polling/program_state.h"
@@ -269,7 +270,7 @@ private:
                     // Shown for file type 3, taken for every type.
                     jobCodeTable(state_);
                 } else if (key == "I") {
-                    // Its editor comes later: back to the menu, nothing written.
+                    crossReference(state_);
                 } else if (key == "T" && type == 1) {
                     ctx_.block.setText(slot::returnProgram, "ZP0000");
                     ctx_.block.setNumber(slot::functionCode, 1);

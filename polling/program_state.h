@@ -31,6 +31,12 @@ inline constexpr int readHourlyActivity = 5820;
 inline constexpr int writeHourlyActivity = 5821;
 inline constexpr int readJobCodes = 5830;
 inline constexpr int writeJobCodes = 5831;
+// The inventory to PLU cross reference (polling/cross_reference.cpp).
+inline constexpr int openCrossReference = 5900;
+inline constexpr int makeCrossReferenceTables = 5910;
+inline constexpr int readCrossReference = 5920;
+inline constexpr int readInventoryItem = 5930;
+inline constexpr int writeCrossReference = 5940;
 }  // namespace at
 
 // The descriptions of TYPE 1 lookup lines 1-74, empty until read.

@@ -199,14 +199,14 @@ TEST(Polling, TheMenuShowsTheItemsOfItsTypeAndTakesItsKeys) {
         {1,
          {"[U]pdate array", "[D]efine P.O.S. polling tables", "[H]ourly transaction type", "[T]erminal Cross Reference",
           "[F1] Return to main menu"},
-         "IJHij", "ABXZ"},
+         "JHj", "ABXZ"},
         {2, {"[U]pdate array", "[D]efine P.O.S. polling tables", "[I]nventory PLU cross reference tables",
              "[F1] Return to main menu"},
-         "IJ", "HTAB"},
+         "J", "HTAB"},
         {3,
          {"[U]pdate array", "[H]ourly transaction type", "[A]djective setup", "[B]uild hourly activity table.",
           "[J]ob code table", "[F1] Return to main menu"},
-         "IJHAB", "DTd"},
+         "JHAB", "DTd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileType);

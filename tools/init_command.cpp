@@ -487,6 +487,46 @@ Bytes demoInventoryItems() {
     return file;
 }
 
+// Store 004: inventory items whose bytes past the description tell their
+// place, and a cross reference with a few entries in each table (one of
+// them an inventory number past the last item), department numbers, and
+// the uninterpreted bytes of record 4 marked.
+void writeDemoCrossReference(const fs::path& data) {
+    namespace ct = polling::crossReferenceTable;
+    namespace dn = polling::departmentNumbers;
+    namespace inv = inventoryItemRecord;
+    Bytes items = demoInventoryItems();
+    for (std::size_t at = 0, r = 1; at < items.size(); at += inv::recordLength, ++r) {
+        RecordView view(std::span<std::uint8_t>(items).subspan(at, inv::recordLength));
+        markReserved(view, inv::reserved13, static_cast<int>(r));
+    }
+    struct Entry {
+        int table, entry, plu, item;
+        double multiplier;
+    };
+    const Entry entries[] = {{1, 1, 101, 1, 0.25}, {1, 2, 102, 2, 1},     {1, 3, 103, 3, 2.5}, {1, 21, 150, 8, 0.125},
+                             {1, 40, 199, 99, 1},  {2, 1, 201, 4, 12.35}, {2, 2, 202, 12, 6}, {3, 1, 301, 7, 0.1}};
+    Bytes file;
+    for (int table = 1; table <= ct::tables; ++table) {
+        append(file, recordOf(ct::layout, [&](RecordView& r) {
+                   for (const Entry& e : entries) {
+                       if (e.table != table) continue;
+                       r.setNumber(ct::pluNumber.nth(e.entry, ct::stride), e.plu);
+                       r.setNumber(ct::inventoryNumber.nth(e.entry, ct::stride), e.item);
+                       r.setNumber(ct::multiplier.nth(e.entry, ct::stride), e.multiplier);
+                   }
+               }));
+    }
+    append(file, recordOf(dn::layout, [](RecordView& r) {
+               r.setNumber(dn::onHand, 10);
+               r.setNumber(dn::received, 20);
+               r.setNumber(dn::misc, 30);
+               markUninterpreted(r, dn::reserved7, 4);
+           }));
+    writeFileAtomically(data / (std::string(inv::file.name) + "004"), items);
+    writeFileAtomically(data / (std::string(ct::file.name) + "004"), file);
+}
+
 // "ringdesc.": characters 4-6 hold the line number, the description follows.
 std::vector<std::string> demoRingDescriptions() {
     const char* descriptions[] = {"GROSS SALES", "NET SALES", "SALES TAX", "DISCOUNTS", "VOIDS",  "REFUNDS",
@@ -557,12 +597,14 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(data / (std::string(polling::hourlyActivityRecord::file.name) + "004"), demoHourlyActivity());
     writeFileAtomically(data / (std::string(polling::jobCodeRecord::file.name) + "004"), demoJobCodes());
     writeFileAtomically(data / (std::string(daypartTable::file.name) + "004"), demoType3MiscFile());
+    writeDemoCrossReference(data);
     out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
            "a report directory, polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
-           "with its adjectives, hourly activity table, job codes and miscellaneous file\n";
+           "with its adjectives, hourly activity table, job codes and miscellaneous file, "
+           "inventory items and an inventory to PLU cross reference\n";
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {

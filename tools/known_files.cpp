@@ -66,6 +66,14 @@ std::optional<KnownFile> knownFile(const std::string& fileName) {
         {polling::hourlyActivityRecord::file,
          {polling::hourlyActivityRecord::recordLength, onlyRecord1(polling::hourlyActivityRecord::layout)}},
         {polling::jobCodeRecord::file, {polling::jobCodeRecord::recordLength, every(polling::jobCodeRecord::layout)}},
+        {polling::crossReferenceTable::file,
+         {polling::crossReferenceTable::recordLength,
+          [](long r) -> std::optional<DumpRule> {
+              namespace pl = polling;
+              if (r >= 1 && r <= pl::crossReferenceTable::tables) return always(pl::crossReferenceTable::layout);
+              if (r == pl::departmentNumbers::recordNumber) return always(pl::departmentNumbers::layout);
+              return std::nullopt;
+          }}},
         {so::printerCodeRecord::file, {so::printerCodeRecord::recordLength, onlyRecord1(so::printerCodeRecord::layout)}},
         {so::hourlyFiguresRecord::file, {so::hourlyFiguresRecord::recordLength, every(so::hourlyFiguresRecord::layout)}},
         {so::availabilityRecord::file, {so::availabilityRecord::recordLength, every(so::availabilityRecord::layout)}},
