@@ -14,8 +14,8 @@ namespace zp::outside {
 const std::vector<MenuFunction>& menuFunctions() {
     static const std::vector<MenuFunction> functions{
         {"Store control", "ZP0050", 1, true},
-        {"Store communications", "ZP0050", 2, false},
-        {"Time clock communications", "ZP0050", 3, false},
+        {"Store communications", "ZP0050", 2, true},
+        {"Time clock communications", "ZP0050", 3, true},
         {"System options", "ZP0005", 9, true},
         {"Disk drive specifications", "ZP0005", 8, true},
         {"Hourly figures", "ZP0005", 7, true},

@@ -10,6 +10,7 @@
 #include "library/errhand.h"
 #include "library/form.h"
 #include "library/inkey.h"
+#include "library/record_save.h"
 #include "library/text.h"
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
@@ -65,14 +66,18 @@ private:
             // A partial last record is searched; a new record goes over it.
             const auto searched = static_cast<long>(std::ceil(count));
             for (long r = 1; r <= searched; ++r) {
-                Bytes record = file_->read(r);
+                Bytes record = readRecordOrNew(*file_, cp::layout, r);
                 if (ConstRecordView(record).text(cp::recordKey) == key_) {
                     recordNumber_ = r;
+                    asRead_ = record;
                     record_ = std::move(record);
                     return;
                 }
             }
             recordNumber_ = static_cast<long>(std::floor(count)) + 1;
+            // What lies there now (the start of a partial record, or
+            // nothing) is what the new record's save changes.
+            asRead_ = readRecordOrNew(*file_, cp::layout, recordNumber_);
             record_ = cp::layout.newRecord();
             RecordView(record_).setText(cp::recordKey, key_);
         });
@@ -117,9 +122,11 @@ private:
     }
 
     void writeParameters() {
+        // Only the fields edited here go into the record as it now stands,
+        // under its lock: what another station saved to the others stays.
         atLocation(ctx_, at::saveCommunications, [&] {
-            file_->write(recordNumber_, record_);
-            file_->sync();
+            record_ = saveChanges(ctx_, *file_, recordNumber_, cp::layout, asRead_, record_);
+            asRead_ = record_;
         });
     }
 
@@ -196,6 +203,7 @@ private:
     std::string key_;
     std::optional<RecordFile> file_;
     long recordNumber_ = 0;
+    Bytes asRead_ = cp::layout.newRecord();
     Bytes record_ = cp::layout.newRecord();
     std::filesystem::path miscFile_;
     Bytes timeClock_ = tc::layout.newRecord();

@@ -53,7 +53,7 @@ class ControlScreen {
 public:
     ControlScreen(ProgramState& state, storeFiles::StoreControlFile& file, storeFiles::FoundRecord found,
                   const ChosenStore& store)
-        : ctx_(state.ctx), file_(file), recordNumber_(found.recordNumber), record_(std::move(found.record)),
+        : state_(state), ctx_(state.ctx), file_(file), recordNumber_(found.recordNumber), record_(std::move(found.record)),
           store_(store), miscFile_(ctx_.fileOf(dp::file, store.key)) {
         buildFields();
     }
@@ -120,8 +120,8 @@ private:
                 return false;
             }
             if (key == "R" || key == "r") {
-                // The auto reports come with the communications screens.
                 showMenuHint("Press [F1] to exit report update");
+                autoReports(state_, store_.key);
                 return false;
             }
             if (key == ctx_.exitKey()) {
@@ -241,6 +241,7 @@ private:
         fields_.push_back(accountField(21, "G/L Distribution Account number.......... ", scr::distributionAccount));
     }
 
+    ProgramState& state_;
     ProgramContext& ctx_;
     storeFiles::StoreControlFile& file_;
     long recordNumber_;

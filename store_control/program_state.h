@@ -9,6 +9,7 @@
 
 #include "library/context.h"
 #include "library/startup.h"
+#include "store_control/auto_reports.h"
 #include "store_control/browse_list.h"
 #include "store_files/store_files.h"
 
@@ -24,6 +25,9 @@ inline constexpr int saveDayparts = 1210;
 inline constexpr int saveStoreRecord = 1220;
 inline constexpr int loadCommunications = 1300;
 inline constexpr int saveCommunications = 1310;
+inline constexpr int loadAutoReports = 1400;
+inline constexpr int saveAutoReports = 1410;
+inline constexpr int readReportDirectory = 1420;
 }  // namespace at
 
 // The most stores the store list holds.
@@ -46,8 +50,12 @@ struct ProgramState {
     std::optional<std::vector<storeFiles::StoreListing>> stores;
     // The list array; it holds the store list unless listTaken.
     BrowseList list;
-    // The report list has used the list array since the store list was built.
+    // The report list has used the list array since the store list was
+    // built: the array holds the report list.
     bool listTaken = false;
+    // The report directory, read at the first use of the report list and
+    // kept until the program ends.
+    std::optional<ReportDirectory> reports;
 };
 
 // The store key of a directory store number: "0" and the number as two

@@ -190,6 +190,31 @@ inline const Layout layout{"CommParamRecord", recordLength,
                            {.blankBytes = recordLength}};
 }  // namespace commParamRecord
 
+// "QUE" + day code + "." + store key, and "QUE" + day code + ".sum": the
+// reports the suite runs by itself on a day (the days Friday to Thursday,
+// then the end of a period), one CR LF text line per report: the name in 8
+// columns, the output "D " or "P " in 2, then the store key, or "sum" in
+// the summary queue that every store shares. Each file is declared per
+// store; the summary queue is the one of the key `summaryKey`.
+namespace autoReportQueue {
+inline constexpr int dayCount = 8;
+inline constexpr DataFile days[dayCount] = {
+    {"QUEFRI.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUESAT.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUESUN.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUEMON.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUETUE.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUEWED.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUETHU.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUEEOP.", FileHome::dataDirectory, true, owner::storeControl},
+};
+// The queue of day selection 1 (Friday) ... 8 (end of period).
+constexpr const DataFile& ofDay(int selection) { return days[selection - 1]; }
+inline constexpr std::string_view summaryKey = "sum";
+inline constexpr int nameWidth = 8;
+inline constexpr int outputWidth = 2;
+}  // namespace autoReportQueue
+
 // ZPD006, record 1: the start dates of the 13 accounting periods of the year,
 // each as two-digit month, day and year.
 namespace periodCalendar {

@@ -543,30 +543,30 @@ TEST_F(MainMenuTest, ChoosingAFunctionSetsItsCodeAndHandsOverToItsProgram) {
     }
 }
 
-// A function whose program or screen is not there yet does not hand over
-// (the program would only return at once): a line below the menu says so,
-// and the menu is offered again with the function code untouched.
-TEST_F(MainMenuTest, AFunctionNotBuiltYetSaysSoAndTheMenuStays) {
+// Every function of the menu is built now, the communications parameters
+// of a store and of its time clock last: no choice is left that says "not
+// built yet". Those two hand over to the store control program with their
+// codes, as every other function does.
+TEST_F(MainMenuTest, EveryFunctionIsBuiltAndTheCommunicationsScreensHandOverToTheStoreControlProgram) {
+    for (const outside::MenuFunction& function : outside::menuFunctions())
+        EXPECT_TRUE(function.built) << function.label;
     struct Case {
         int downs;
         std::string label;
+        float functionCode;
     };
     const Case cases[] = {
-        {1, "Store communications"},  {2, "Time clock communications"},
+        {1, "Store communications", 2}, {2, "Time clock communications", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         testing::ProgramFixture f;
         f.block.setNumber(slot::functionCode, 999);
         for (int i = 0; i < c.downs; ++i) f.keyboard.then(keys::Down);
-        f.keyboard.then(keys::Enter).then(keys::Up).then(keys::Enter);  // then "Quit to the shell"
-        std::string notice;
-        f.keyboard.beforeKey = [&](const Key&) {
-            if (f.keyboard.remaining() == 1) notice = f.rowText(23);  // the menu after the choice
-        };
-        EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::quit, ""}));
-        EXPECT_EQ(notice, c.label + ": not built yet");
-        EXPECT_EQ(f.block.number(slot::functionCode), 999.0f);
+        f.keyboard.then(keys::Enter);
+        EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::handOver, f.directory.prefix() + "ZP0050"}));
+        EXPECT_EQ(f.block.number(slot::functionCode), c.functionCode);
+        EXPECT_EQ(outside::menuFunctions()[static_cast<std::size_t>(c.downs)].label, c.label);
     }
 }
 

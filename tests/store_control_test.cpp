@@ -433,7 +433,8 @@ TEST_F(ScreenTest, TheLastDecodeDateWindowWritesWhatIsTyped) {
 }
 
 TEST_F(ScreenTest, RAndUnknownKeysComeBackToTheMenu) {
-    keys({Key("r"), Key("Q"), keys::F1, keys::Esc});
+    // "r" opens the auto reports, whose day selection F1 leaves.
+    keys({Key("r"), keys::F1, Key("Q"), keys::F1, keys::Esc});
     EXPECT_EQ(run(), mainMenu());
     EXPECT_EQ(speaker.beeps(), 1);
     EXPECT_EQ(saved().size(), 256u);
@@ -659,6 +660,24 @@ TEST_F(CommTest, EveryWayOutWritesWhatItsTableSays) {
         }
         EXPECT_EQ(fileBytes(f.misc("012")), expectedMisc) << c.name;
     }
+}
+
+// The save puts only the fields edited here into the record as it stands
+// then: what another station saved to the others in the meantime stays.
+TEST_F(CommTest, ASaveKeepsWhatAnotherStationSavedMeanwhile) {
+    CommRun f;
+    putFile(f.zpdpct(), CommRun::commRecord("012", "old phone"));
+    f.keyboard.beforeKey = [&](const Key& key) {
+        if (key != keys::F1) return;
+        Bytes record = fileBytes(f.zpdpct());
+        RecordView(record).setText(cp::modemCommand, "ATDT");
+        putFile(f.zpdpct(), record);
+    };
+    f.type("NEW PHONE").then(keys::Enter).then(keys::F1);
+    EXPECT_EQ(f.run(2), f.mainMenu());
+    Bytes expected = CommRun::commRecord("012", "NEW PHONE");
+    RecordView(expected).setText(cp::modemCommand, "ATDT");
+    EXPECT_EQ(fileBytes(f.zpdpct()), expected);
 }
 
 TEST_F(CommTest, LeavingFromTheFirstFieldWritesNothing) {

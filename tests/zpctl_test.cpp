@@ -252,6 +252,16 @@ TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
         deleted += reports[at] == 'D';
     }
     EXPECT_EQ(deleted, 1);
+    EXPECT_GT(reports.size() / reportDirectoryEntry::recordLength, 11u) << "more than the list shows at once";
+
+    const Bytes comm = fileBytes(data / "ZPDPCT");
+    ASSERT_EQ(comm.size(), 2u * commParamRecord::recordLength);
+    EXPECT_EQ(std::string(comm.begin() + 35, comm.begin() + 38), "001");
+    EXPECT_EQ(std::string(comm.begin() + 128 + 35, comm.begin() + 128 + 38), "T01");
+    const Bytes friday = fileBytes(data / "QUEFRI.001");
+    EXPECT_EQ(std::string(friday.begin(), friday.end()), "PAYHRS  P 001\r\nHOURLY  D 001\r\n");
+    const Bytes summary = fileBytes(data / "QUEFRI.sum");
+    EXPECT_EQ(std::string(summary.begin(), summary.end()), "CURSUMM D sum\r\n");
 }
 
 // ---- dump

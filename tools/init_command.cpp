@@ -569,6 +569,67 @@ Bytes demoReportDirectory() {
     return file;
 }
 
+// More reports for the report list, so that it scrolls: with the first ten
+// the directory lists 24 entries (one of its 25 records is deleted).
+Bytes demoMoreReports() {
+    struct Entry {
+        const char* type;
+        const char* description;
+        const char* name;
+    };
+    const Entry entries[] = {
+        {" 0", "File index rebuild", "REINDEX"},      {" 1", "Inventory on hand", "INVONHND"},
+        {" 1", "Inventory usage", "INVUSE"},          {" 1", "Theoretical food cost", "FOODCOST"},
+        {" 2", "Labour by employee", "LABOUR"},       {" 2", "Overtime watch", "OVERTIME"},
+        {" 3", "Sales item ranking", "ITEMRANK"},     {" 3", "Menu price list", "PRICES"},
+        {" 4", "Hourly customer count", "HRCUST"},    {" 4", "Daypart sales", "DAYPART"},
+        {" 5", "Cash and deposits", "DEPOSITS"},      {" 5", "Paid outs", "PAIDOUT"},
+        {" 6", "Current day by store", "CURSTORE"},   {" 7", "Week to date labour", "WTDLAB"},
+        {" 8", "Period to date sales", "PTDSALES"},
+    };
+    Bytes file;
+    for (const Entry& e : entries) {
+        append(file, recordOf(reportDirectoryEntry::layout, [&](RecordView& r) {
+                   r.setText(reportDirectoryEntry::status, " ");
+                   r.setText(reportDirectoryEntry::reportType, e.type);
+                   r.setText(reportDirectoryEntry::description, e.description);
+                   r.setText(reportDirectoryEntry::reportName, e.name);
+               }));
+    }
+    return file;
+}
+
+// ZPDPCT: how the polling computer calls store 001 and its time clock.
+Bytes demoCommParams() {
+    namespace cp = commParamRecord;
+    Bytes file;
+    for (const bool timeClock : {false, true}) {
+        append(file, recordOf(cp::layout, [&](RecordView& r) {
+                   r.setText(cp::maximumCalls, "3");
+                   r.setText(cp::specialFunctions, "00000");
+                   r.setText(cp::waitTime, timeClock ? "00:10" : "00:05");
+                   r.setText(cp::decodeQueue, "N");
+                   r.setText(cp::phoneNumber, timeClock ? "555-0199" : "555-0100");
+                   // The time clock's key is "T" and the store's last two characters.
+                   r.setText(cp::recordKey, timeClock ? "T01" : "001");
+                   r.setText(cp::pollingDevice, timeClock ? "ZP0PTC01" : "ZP0PCOM1");
+                   r.setText(cp::decodeDevice, timeClock ? "ZP0DTC01" : "ZP0DDEC1");
+                   r.setText(cp::startTime, timeClock ? "03:00" : "02:00");
+                   r.setText(cp::payrollDecodeDay, "1");
+                   r.setText(cp::port, timeClock ? "2" : "1");
+                   r.setText(cp::communicationsCommand, "MODE COM1:1200,N,8,1");
+                   r.setText(cp::modemCommand, "ATZ");
+                   r.setText(cp::printInventoryReport, "Y");
+               }));
+    }
+    return file;
+}
+
+// Friday's auto reports: the store queue of store 001 and the summary
+// queue of every store.
+std::vector<std::string> demoStoreQueue() { return {"PAYHRS  P 001", "HOURLY  D 001"}; }
+std::vector<std::string> demoSummaryQueue() { return {"CURSUMM D sum"}; }
+
 void writeDemoData(const fs::path& data, std::ostream& out) {
     const Today now = today();
     // The demo store's files are those of store 001.
@@ -587,7 +648,14 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(in(so::hourlyFiguresRecord::file), demoHourlyFigures());
     writeFileAtomically(in(inventoryItemRecord::file), demoInventoryItems());
     text_file::writeLines(in(ringDescriptions::file), demoRingDescriptions());
-    writeFileAtomically(in(reportDirectoryEntry::file), demoReportDirectory());
+    Bytes reports = demoReportDirectory();
+    append(reports, demoMoreReports());
+    writeFileAtomically(in(reportDirectoryEntry::file), reports);
+    writeFileAtomically(in(commParamRecord::file), demoCommParams());
+    const DataFile& friday = autoReportQueue::ofDay(1);
+    text_file::writeLines(data / (std::string(friday.name) + "001"), demoStoreQueue());
+    text_file::writeLines(data / (std::string(friday.name) + std::string(autoReportQueue::summaryKey)),
+                          demoSummaryQueue());
     const std::string pollingParameters(polling::parameterFile.name);
     writeFileAtomically(data / (pollingParameters + "001"), demoPollingParameters(1));
     writeFileAtomically(data / (pollingParameters + "002"), demoPollingParameters(2));
@@ -602,7 +670,9 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
-           "a report directory, polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
+           "a report directory of 24 reports (and one deleted), the communications parameters of store 001 "
+           "and its time clock, Friday's auto reports of store 001 with the summary queue, "
+           "polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
            "with its adjectives, hourly activity table, job codes and miscellaneous file, "
            "inventory items and an inventory to PLU cross reference\n";
 }

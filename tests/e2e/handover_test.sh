@@ -100,12 +100,18 @@ e2e_wait_for "Quit to the shell"
 wait_for_slot programVersion '"5.1:002"'
 e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(handed_over_row25)"
 
-# --- Store communications is not built yet: the menu says so and hands over nothing.
+# --- Every function of the menu is built now: store communications hands
+# over to the store control program with function 2, which, no store being
+# chosen, says so and returns to the menu.
 e2e_keys Down Enter
-e2e_wait_for "Store communications: not built yet"
-e2e_expect_eq "functionCode after a function not built yet" 999 "$(slot functionCode)"
-e2e_expect_eq "programVersion after a function not built yet" '"5.1:002"' "$(slot programVersion)"
-e2e_expect_eq "slot 200 after three hand-overs" '"kept \x01 as is"' "$(slot 200)"
+e2e_wait_for "No store selected"
+e2e_expect_eq "functionCode handed to the store control program" 2 "$(slot functionCode)"
+e2e_keys Esc
+e2e_wait_for "Quit to the shell"
+wait_for_slot programVersion '"4.0:001"'
+e2e_expect_eq "functionCode after store communications" 999 "$(slot functionCode)"
+e2e_expect_eq "row 25 left by store communications" "│-WAIT-  │" "$(handed_over_row25)"
+e2e_expect_eq "slot 200 after five hand-overs" '"kept \x01 as is"' "$(slot 200)"
 
 e2e_keys F1
 e2e_expect_exit 0

@@ -1,0 +1,402 @@
+// The auto reports of a store and the report list: the day selection, the
+// day's two queue files loaded into one table, the table edited row by row
+// with names typed or picked from the report directory, and both files
+// rewritten together when the editing ends.
+
+#include "store_control/auto_reports.h"
+
+#include <array>
+#include <cmath>
+
+#include "library/errhand.h"
+#include "library/inkey.h"
+#include "library/store_check.h"
+#include "library/text.h"
+#include "library/window.h"
+#include "platform/files.h"
+#include "store_control/program_state.h"
+#include "store_files/layouts.h"
+
+namespace zp::storeControl {
+
+namespace queue = autoReportQueue;
+namespace rd = reportDirectoryEntry;
+
+// ---- Days
+
+namespace {
+
+const char* const kDayCodes = "FRISATSUNMONTUEWEDTHUEOP";
+const char* const kDayNames = "Friday...Saturday.Sunday...Monday...Tuesday..WednesdayThursday.";
+const char* const kEndOfPeriodName = "E.O.P... ";
+
+bool isDay(int selection) { return selection >= 1 && selection <= kDayCount; }
+
+}  // namespace
+
+std::string dayCode(int selection) {
+    if (!isDay(selection)) return {};
+    return std::string(kDayCodes + 3 * (selection - 1), 3);
+}
+
+std::string dayName(int selection) {
+    if (!isDay(selection)) return {};
+    if (selection == kDayCount) return kEndOfPeriodName;
+    return std::string(kDayNames + 9 * (selection - 1), 9);
+}
+
+// ---- The queue table
+
+DayFiles dayFiles(const ProgramContext& ctx, int selection, std::string_view storeKey) {
+    const DataFile& file = queue::ofDay(selection);
+    return {ctx.fileOf(file, storeKey), ctx.fileOf(file, queue::summaryKey)};
+}
+
+namespace {
+
+// A queue line as a row: a line shorter than 13 characters reads as if
+// padded with blanks.
+QueueRow rowOfLine(std::string_view line, const char* kind) {
+    const std::string padded = fitText(line, queue::nameWidth + queue::outputWidth);
+    return {padded.substr(0, queue::nameWidth), padded.substr(queue::nameWidth, queue::outputWidth), kind};
+}
+
+// Opening for appending and closing, as the suite does: a missing file is
+// created empty, a file there is not changed, and a symbolic link or
+// anything but a regular file in its place is refused.
+void createIfMissing(const std::filesystem::path& path) {
+    RecordFile file(path, 1, OpenMode::readWrite);
+    file.close();
+}
+
+std::vector<std::uint8_t> bytesOfLines(const std::vector<std::string>& lines) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& line : lines) {
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        bytes.push_back('\r');
+        bytes.push_back('\n');
+    }
+    return bytes;
+}
+
+}  // namespace
+
+DayQueue queueOfLines(const std::vector<std::string>& storeLines, const std::vector<std::string>& summaryLines) {
+    DayQueue day;
+    std::size_t next = 0;
+    for (const std::string& line : storeLines) {
+        if (next < kQueueRows) day.rows[next++] = rowOfLine(line, kStoreQueueKind);
+        else day.storeBeyond.push_back(line);
+    }
+    for (const std::string& line : summaryLines) {
+        if (next < kQueueRows) day.rows[next++] = rowOfLine(line, kSummaryQueueKind);
+        else day.summaryBeyond.push_back(line);
+    }
+    return day;
+}
+
+DayQueue loadDay(const DayFiles& files) {
+    createIfMissing(files.storeQueue);
+    createIfMissing(files.summaryQueue);
+    const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue);
+    const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue);
+    return queueOfLines(storeLines, summaryLines);
+}
+
+QueueLines linesOfQueue(const DayQueue& day, std::string_view storeKey) {
+    QueueLines lines;
+    for (const QueueRow& row : day.rows) {
+        // A row whose name is all blanks names no report: it is left out.
+        // (The Part takes the name up to its first two blanks, which would
+        // also drop a name read with two leading blanks.)
+        if (row.name.find_first_not_of(' ') == std::string::npos) continue;
+        const std::string line = fitText(row.name, queue::nameWidth) + fitText(row.output, queue::outputWidth);
+        if (numericValue(row.kind) < 6) lines.storeLines.push_back(line + std::string(storeKey));
+        else lines.summaryLines.push_back(line + std::string(queue::summaryKey));
+    }
+    lines.storeLines.insert(lines.storeLines.end(), day.storeBeyond.begin(), day.storeBeyond.end());
+    lines.summaryLines.insert(lines.summaryLines.end(), day.summaryBeyond.begin(), day.summaryBeyond.end());
+    return lines;
+}
+
+void saveDay(const DayFiles& files, const DayQueue& day, std::string_view storeKey) {
+    const QueueLines lines = linesOfQueue(day, storeKey);
+    const std::vector<std::uint8_t> storeBytes = bytesOfLines(lines.storeLines);
+    const std::vector<std::uint8_t> summaryBytes = bytesOfLines(lines.summaryLines);
+    const FileImage images[] = {{files.storeQueue, storeBytes}, {files.summaryQueue, summaryBytes}};
+    writeFilesAtomically(images);
+}
+
+// ---- The report directory
+
+namespace {
+
+const std::array<const char*, 9> kTypeNames = {"SYSTEM     ", "INVENTORY  ", "PAYROLL    ",
+                                               "SALES ITEMS", "HOURLY     ", "FINANCIAL  ",
+                                               "CUR-SUMM   ", "WTD-SUMM   ", "PTD-SUMM   "};
+constexpr int kTypeNameWidth = 11;
+
+}  // namespace
+
+std::string reportTypeName(std::string_view reportType) {
+    const double value = numericValue(reportType);
+    if (value >= 0 && value < static_cast<double>(kTypeNames.size()) && value == std::floor(value))
+        return kTypeNames[static_cast<std::size_t>(value)];
+    return std::string(kTypeNameWidth, ' ');
+}
+
+std::string kindOfType(std::string_view reportType) {
+    const double value = numericValue(reportType);
+    return decimalForm(static_cast<float>(std::isfinite(value) ? value : 0));
+}
+
+ReportDirectory readReportDirectory(const std::filesystem::path& rptdir) {
+    ReportDirectory directory;
+    if (!fileExists(rptdir)) return directory;
+    RecordFile file(rptdir, rd::recordLength, OpenMode::readOnly);
+    const auto whole = static_cast<long>(std::floor(file.recordCount()));
+    for (long r = 1; r <= whole; ++r) {
+        const Bytes record = file.read(r);
+        const ConstRecordView view(record);
+        if (view.text(rd::status) == "D") continue;
+        ++directory.listed;
+        if (directory.entries.size() == kMaxEntries) continue;
+        ReportEntry entry{view.text(rd::reportName), view.text(rd::reportType), {}};
+        entry.line = reportTypeName(entry.type) + " \xFE " + entry.name + " \xFE " + view.text(rd::description);
+        directory.entries.push_back(std::move(entry));
+    }
+    file.close();
+    return directory;
+}
+
+// ---- The screens
+
+namespace {
+
+constexpr BrowseWindow kReportListWindow{.frameRow = 13, .frameColumn = 20, .visibleRows = 10, .width = 56};
+constexpr int kMessageRow = 25;
+constexpr int kNoticeWidth = 79;
+// Where a list line holds the report name (characters 15 to 22).
+constexpr std::size_t kListNameStart = 14;
+const char* const kOutputMessage = "Must be [D] for Disk [P] for printer.";
+
+void setFrameColors(ProgramContext& ctx, int fg, int bg) {
+    ctx.block.setNumber(slot::frameFg, static_cast<float>(fg));
+    ctx.block.setNumber(slot::frameBg, static_cast<float>(bg));
+}
+
+// What row 25 says while a day is edited: lines kept beyond the table, and
+// a report list that could not hold every report.
+std::string noticeLine(const ProgramState& state, const DayQueue& day) {
+    std::string text;
+    if (const std::size_t beyond = day.linesBeyond(); beyond > 0)
+        text = beyond == 1 ? "1 line beyond the table, kept as it is"
+                           : std::to_string(beyond) + " lines beyond the table, kept as they are";
+    if (state.reports && state.reports->listed > state.reports->entries.size()) {
+        if (!text.empty()) text += "  ";
+        text += "List: first " + std::to_string(state.reports->entries.size()) + " of " +
+                std::to_string(state.reports->listed) + " reports";
+    }
+    return text;
+}
+
+class AutoReports {
+public:
+    AutoReports(ProgramState& state, std::string_view storeKey)
+        : state_(state), ctx_(state.ctx), storeKey_(storeKey) {}
+
+    void run() {
+        if (!isStoreNumber(storeKey_)) {
+            errbeep(ctx_, storeKey_, kNoStoreSelected);
+            return;
+        }
+        const CommonBlock::Value frameFg = ctx_.block.slotValue(slot::frameFg);
+        const CommonBlock::Value frameBg = ctx_.block.slotValue(slot::frameBg);
+        setFrameColors(ctx_, 0, 0);
+        windowOpen(ctx_, 2, 10, 22, 31);
+        for (;;) {
+            const std::optional<int> day = selectDay();
+            if (!day) break;
+            editDay(*day);
+        }
+        ctx_.block.setSlotValue(slot::frameFg, frameFg);
+        ctx_.block.setSlotValue(slot::frameBg, frameBg);
+        windowClose(ctx_);
+    }
+
+private:
+    std::optional<int> selectDay() {
+        ctx_.highlightColors();
+        ctx_.screen.printAt(1, 15, "Auto Reports");
+        ctx_.normalColors();
+        drawDayBox();
+        for (;;) {
+            const FieldResult answer = inkey(ctx_, {.prompt = "Enter selection :",
+                                                    .fieldLength = 1,
+                                                    .fieldPosition = fieldPositionOf(14, 11)});
+            if (answer.isExit(ctx_)) return std::nullopt;
+            const double value = numericValue(answer.entry);
+            if (value >= 1 && value <= kDayCount && value == std::floor(value)) return static_cast<int>(value);
+            ctx_.speaker.beep();
+        }
+    }
+
+    void drawDayBox() {
+        const std::string bar(18, '\xC4');
+        ctx_.screen.printAt(2, 10, " \xDA" + bar + "\xBF");
+        const char* const texts[] = {"Select Day to view", "[1] Friday",    "[2] Saturday",
+                                     "[3] Sunday",         "[4] Monday",    "[5] Tuesday",
+                                     "[6] Wednesday",      "[7] Thursday",  "[8] End of Period"};
+        int row = 3;
+        for (const char* text : texts) ctx_.screen.printAt(row++, 10, " \xB3" + fitText(text, 18) + "\xB3");
+        ctx_.screen.printAt(12, 10, " \xC0" + bar + "\xD9");
+    }
+
+    void editDay(int selection) {
+        windowClear(ctx_);
+        day_ = DayQueue{};
+        const std::string name = dayName(selection);
+        const DayFiles files = dayFiles(ctx_, selection, storeKey_);
+
+        ctx_.screen.color(ctx_.normalFg() + 24, ctx_.normalBg());
+        ctx_.screen.printAt(10, 10, " Loading " + name);
+        ctx_.normalColors();
+        day_ = atLocation(ctx_, at::loadAutoReports, [&] { return loadDay(files); });
+
+        ctx_.highlightColors();
+        ctx_.screen.printAt(1, 15, name + "\xCD\xCD\xCD");
+        ctx_.normalColors();
+        windowClear(ctx_);
+        showTable();
+        showNotice();
+        editTable();
+
+        windowClear(ctx_);
+        ctx_.screen.printAt(kMessageRow, 1, std::string(kNoticeWidth, ' '));
+        ctx_.screen.color(ctx_.normalFg() + 24, ctx_.normalBg());
+        ctx_.screen.printAt(10, 10, " Saving " + name);
+        ctx_.normalColors();
+        atLocation(ctx_, at::saveAutoReports, [&] { saveDay(files, day_, storeKey_); });
+        windowClear(ctx_);
+    }
+
+    void showTable() {
+        ctx_.brightColors();
+        ctx_.screen.printAt(2, 10, " Name      Output D/P");
+        ctx_.normalColors();
+        for (std::size_t r = 0; r < kQueueRows; ++r) {
+            const QueueRow& row = day_.rows[r];
+            ctx_.screen.printAt(rowOf(r), 10, " " + fitText(row.name, 8) + "     " + fitText(row.output, 2));
+        }
+    }
+
+    void showNotice() {
+        const std::string notice = noticeLine(state_, day_);
+        if (notice.empty()) return;
+        ctx_.normalColors();
+        ctx_.screen.printAt(kMessageRow, 1, fitText(notice, kNoticeWidth));
+    }
+
+    static int rowOf(std::size_t r) { return static_cast<int>(r) + 3; }
+
+    void editTable() {
+        std::size_t r = 0;
+        bool onName = true;
+        for (;;) {
+            if (onName) {
+                const Leave leave = nameField(r);
+                if (leave == Leave::exitKey) return;
+                if (leave == Leave::back) r = r == 0 ? kQueueRows - 1 : r - 1;
+                else onName = false;
+                continue;
+            }
+            const FieldResult answer = inkey(ctx_, {.prompt = "", .fieldLength = 1,
+                                                    .fieldPosition = fieldPositionOf(rowOf(r), 24)});
+            const bool exit = answer.isExit(ctx_);
+            QueueRow& row = day_.rows[r];
+            if (!exit && !answer.backFlag && !answer.entry.empty()) row.output = fitText(answer.entry, 2);
+            ctx_.screen.printAt(rowOf(r), 24, row.output);
+            if (row.output != "D " && row.output != "P " && row.name > " !") {
+                errbeep(ctx_, exit || answer.backFlag ? trimRight(row.output) : answer.entry, kOutputMessage);
+                continue;
+            }
+            if (exit) return;
+            if (!answer.backFlag) r = (r + 1) % kQueueRows;
+            onName = true;
+        }
+    }
+
+    enum class Leave { next, back, exitKey };
+
+    // The name field of row r, and how it was left.
+    Leave nameField(std::size_t r) {
+        for (;;) {
+            const FieldResult answer = inkey(ctx_, {.prompt = "", .fieldLength = 8,
+                                                    .fieldPosition = fieldPositionOf(rowOf(r), 11)});
+            QueueRow& row = day_.rows[r];
+            if (answer.isExit(ctx_)) {
+                ctx_.screen.printAt(rowOf(r), 11, row.name);
+                return Leave::exitKey;
+            }
+            std::string text = answer.entry;
+            if (!answer.backFlag && text.find('?') != std::string::npos) {
+                const std::optional<std::string> picked = pickReport(state_);
+                showNotice();
+                if (!picked) continue;
+                text = *picked;
+            }
+            if (!answer.backFlag && !text.empty()) {
+                row.name = fitText(text, 8);
+                if (state_.reports) {
+                    for (const ReportEntry& entry : state_.reports->entries) {
+                        if (entry.name == row.name) {
+                            row.kind = kindOfType(entry.type);
+                            break;
+                        }
+                    }
+                }
+            }
+            ctx_.screen.printAt(rowOf(r), 11, row.name);
+            return answer.backFlag ? Leave::back : Leave::next;
+        }
+    }
+
+    ProgramState& state_;
+    ProgramContext& ctx_;
+    std::string storeKey_;
+    DayQueue day_;
+};
+
+}  // namespace
+
+std::optional<std::string> pickReport(ProgramState& state) {
+    ProgramContext& ctx = state.ctx;
+    if (!state.listTaken) {
+        ctx.blinkingColors();
+        ctx.screen.printAt(kMessageRow, 1, "Loading report list. Please stand by...");
+        ctx.normalColors();
+        if (!state.reports) {
+            state.reports = atLocation(ctx, at::readReportDirectory,
+                                       [&] { return readReportDirectory(ctx.fileOf(rd::file)); });
+        }
+        std::vector<std::string> lines;
+        for (const ReportEntry& entry : state.reports->entries) lines.push_back(entry.line);
+        // A list built anew starts at the top.
+        state.list = listOfEntries(lines);
+    }
+    ctx.screen.printAt(kMessageRow, 1, std::string(40, ' '));
+    state.listTaken = true;
+
+    setFrameColors(ctx, ctx.normalFg() + 8, ctx.normalBg());
+    const std::string line = browse(ctx, state.list, kReportListWindow);
+    setFrameColors(ctx, 0, 0);
+    // Esc, the exit key, and Enter on a blank or short line are a cancel.
+    if (line.size() < kListNameStart + 8) return std::nullopt;
+    const std::string name = line.substr(kListNameStart, 8);
+    if (name.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    return name;
+}
+
+void autoReports(ProgramState& state, std::string_view storeKey) { AutoReports(state, storeKey).run(); }
+
+}  // namespace zp::storeControl
