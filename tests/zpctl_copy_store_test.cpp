@@ -56,6 +56,24 @@ TEST_F(CopyStoreTest, CopiesTheChosenTablesToEveryStoreOfTheList) {
     EXPECT_FALSE(fileExists(data("ZPDHOUR.004")));
 }
 
+TEST_F(CopyStoreTest, WithoutTablesNamedEveryTableTheSourceHasIsCopied) {
+    const CommandRun run = copy({"4", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* file : {"ZPD055.", "ZPDCREF.", "ZPD056.", "ZPDHACT.", "ZPDJCODE."}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(fileBytes(data(std::string(file) + "005")), fileBytes(data(std::string(file) + "004")));
+    }
+    EXPECT_NE(run.out.find("store 004 has no auto report queue (QUEFRI.004 QUESAT.004 QUESUN.004 QUEMON.004 "
+                           "QUETUE.004 QUEWED.004 QUETHU.004 QUEEOP.004); passed over"),
+              std::string::npos)
+        << run.out;
+    // Store 001's Friday queue goes with the queues table; the summary queue is every store's.
+    const Bytes summary = fileBytes(data("QUEFRI.sum"));
+    ASSERT_EQ(copy({"1", "5", "queues"}).status, 0);
+    EXPECT_EQ(fileBytes(data("QUEFRI.005")), fileBytes(data("QUEFRI.001")));
+    EXPECT_EQ(fileBytes(data("QUEFRI.sum")), summary);
+}
+
 TEST_F(CopyStoreTest, ATableTheSourceLacksIsPassedOver) {
     const Bytes before = fileBytes(data("ZPD055.001"));
     const CommandRun run = copy({"2", "1"});

@@ -41,10 +41,21 @@ struct Table {
 };
 
 const std::vector<Table>& tables() {
-    static const std::vector<Table> all = {
-        {"polling", "polling parameters", {&polling::parameterFile}},
-        {"hourly", "hourly figures", {&systemOptions::hourlyFiguresRecord::file}},
-    };
+    static const std::vector<Table> all = [] {
+        namespace pl = polling;
+        std::vector<Table> tables = {
+            {"polling", "polling parameters", {&pl::parameterFile}},
+            {"xref", "inventory to PLU cross reference", {&pl::crossReferenceTable::file}},
+            {"adjectives", "adjectives", {&pl::adjectiveRecord::file}},
+            {"activity", "hourly activity table", {&pl::hourlyActivityRecord::file}},
+            {"jobcodes", "job codes", {&pl::jobCodeRecord::file}},
+            {"hourly", "hourly figures", {&systemOptions::hourlyFiguresRecord::file}},
+            {"queues", "auto report queue", {}},
+        };
+        // The store's own queue of each day; the summary queues are every store's.
+        for (const DataFile& day : autoReportQueue::days) tables.back().files.push_back(&day);
+        return tables;
+    }();
     return all;
 }
 
@@ -93,7 +104,7 @@ void help(std::ostream& out) {
     for (const Table& table : tables()) {
         std::string files;
         for (const DataFile* file : table.files) files += std::string(files.empty() ? "" : " ") + std::string(file->name) + "NNN";
-        out << "  " << fitText(table.name, 12) << fitText(table.description, 32) << files << "\n";
+        out << "  " << fitText(table.name, 12) << fitText(table.description, 34) << files << "\n";
     }
 }
 
@@ -173,16 +184,18 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err) {
     };
     std::vector<Source> sources;
     for (const Table* table : chosen) {
+        std::string missing;
         for (const DataFile* file : table->files) {
             const fs::path path = data / (std::string(file->name) + *from);
             std::optional<Bytes> bytes = readRegularFileIfPresent(path);
             if (!bytes) {
-                out << "store " << *from << " has no " << table->description << " (" << path.filename().string()
-                    << "); passed over\n";
+                missing += (missing.empty() ? "" : " ") + path.filename().string();
                 continue;
             }
             sources.push_back({table, file, std::move(*bytes)});
         }
+        if (!missing.empty())
+            out << "store " << *from << " has no " << table->description << " (" << missing << "); passed over\n";
     }
     if (sources.empty()) {
         err << "zpctl copy-store: store " << *from << " has none of the tables; nothing copied\n";
