@@ -110,13 +110,6 @@ struct EntryPlace {
 };
 EntryPlace placeOf(int entry) { return entry <= 20 ? EntryPlace{3 + entry, 1} : EntryPlace{entry - 17, 42}; }
 
-void title(ProgramContext& ctx, const std::string& text) {
-    ctx.normalColors();
-    ctx.screen.clear();
-    ctx.highlightColors();
-    ctx.screen.printAt(1, 1, centreTitleShort(text));
-    ctx.normalColors();
-}
 
 // One table (records 1-3) on its screen.
 class TableScreen {
@@ -163,7 +156,7 @@ private:
     }
 
     void draw() {
-        title(ctx_, std::string(kTableNames[static_cast<std::size_t>(table_ - 1)]) +
+        clearWithTitle(ctx_, std::string(kTableNames[static_cast<std::size_t>(table_ - 1)]) +
                         "cross reference table for store  #" + ctx_.block.text(slot::storeNumber));
         const std::string heading = "PLU#     INVENT#                 MULTI";
         ctx_.screen.printAt(2, 1, heading + " | " + heading);
@@ -296,7 +289,7 @@ public:
         asRead_ = atLocation(ctx_, at::readCrossReference,
                              [&] { return readRecordOrNew(files_.crossReference, dn::layout, dn::recordNumber); });
         record_ = asRead_;
-        title(ctx_, "Cross reference department numbers for store #" + ctx_.block.text(slot::storeNumber));
+        clearWithTitle(ctx_, "Cross reference department numbers for store #" + ctx_.block.text(slot::storeNumber));
         if (edit()) {
             atLocation(ctx_, at::writeCrossReference, [&] {
                 saveChanges(ctx_, files_.crossReference, dn::recordNumber, dn::layout, asRead_, record_);
@@ -402,7 +395,7 @@ public:
 
 private:
     void draw() {
-        title(ctx_, "Update Inventory to PLU cross reference tables for store #" + ctx_.block.text(slot::storeNumber));
+        clearWithTitle(ctx_, "Update Inventory to PLU cross reference tables for store #" + ctx_.block.text(slot::storeNumber));
         int row = 5;
         for (const char* item : {"[O]n-hand cross reference table", "[R]eceive cross reference table",
                                  "[M]isc. cross reference table", "[C]ross reference department numbers",

@@ -153,13 +153,7 @@ private:
         return HandOver{HandOver::Kind::handOver, ctx_.block.text(slot::programPath) + std::string(program)};
     }
 
-    void title(std::string_view text) {
-        ctx_.normalColors();
-        ctx_.screen.clear();
-        ctx_.highlightColors();
-        ctx_.screen.printAt(1, 1, centreTitleShort(std::string(text) + ctx_.block.text(slot::storeNumber)));
-        ctx_.normalColors();
-    }
+    void title(std::string_view text) { clearWithTitle(ctx_, std::string(text) + ctx_.block.text(slot::storeNumber)); }
 
     HandOver fileTypeScreen() {
         for (;;) {

@@ -21,13 +21,6 @@
 namespace zp::polling {
 namespace {
 
-void clearWithTitle(ProgramContext& ctx, const std::string& text, bool highlighted) {
-    ctx.normalColors();
-    ctx.screen.clear();
-    if (highlighted) ctx.highlightColors();
-    ctx.screen.printAt(1, 1, centreTitleShort(text));
-    ctx.normalColors();
-}
 
 // ---- Hourly transaction type
 
@@ -45,7 +38,7 @@ public:
     explicit HourlyType(ProgramState& state) : state_(state), ctx_(state.ctx), type1_(state.fileType == 1) {}
 
     void run() {
-        clearWithTitle(ctx_, "Hourly Transaction Type for store #" + ctx_.block.text(slot::storeNumber), true);
+        clearWithTitle(ctx_, "Hourly Transaction Type for store #" + ctx_.block.text(slot::storeNumber));
         if (type1_) {
             ctx_.screen.printAt(15, 5, "1 - Transaction count");
             ctx_.screen.printAt(16, 5, "2 - Customer count (may not be avail in your installation)");
@@ -122,7 +115,7 @@ public:
     explicit Adjectives(ProgramState& state) : ctx_(state.ctx) {}
 
     void run() {
-        clearWithTitle(ctx_, " Adjective Setup ", true);
+        clearWithTitle(ctx_, " Adjective Setup ");
         ctx_.highlightColors();
         ctx_.screen.printAt(20, 1, centreTitleShort(" Press F1 to Exit "));
         ctx_.normalColors();
@@ -241,7 +234,7 @@ private:
     }
 
     void draw() {
-        clearWithTitle(ctx_, "Hourly Activity Table for store :" + ctx_.block.text(slot::storeNumber), true);
+        clearWithTitle(ctx_, "Hourly Activity Table for store :" + ctx_.block.text(slot::storeNumber));
         const std::string heading = "Address    |     Entry  ";
         const std::string rule = "-----------+------------";
         ctx_.screen.printAt(2, 1, heading + " | " + heading);

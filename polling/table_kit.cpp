@@ -9,6 +9,14 @@
 
 namespace zp::polling {
 
+void clearWithTitle(ProgramContext& ctx, const std::string& text, bool highlighted) {
+    ctx.normalColors();
+    ctx.screen.clear();
+    if (highlighted) ctx.highlightColors();
+    ctx.screen.printAt(1, 1, centreTitleShort(text));
+    ctx.normalColors();
+}
+
 StoreResult refuseNegative(double value) {
     if (value < 0) return Refusal{};
     return std::nullopt;

@@ -23,6 +23,10 @@
 
 namespace zp::polling {
 
+// Clears the screen in the normal colours and prints `text` centred on row
+// 1, in the highlight colours unless told otherwise.
+void clearWithTitle(ProgramContext& ctx, const std::string& text, bool highlighted = true);
+
 // A check of a value before it is stored: none takes it.
 using ValueCheck = std::function<StoreResult(double value)>;
 
