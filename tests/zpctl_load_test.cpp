@@ -86,6 +86,39 @@ TEST_F(LoadTest, EveryKnownFileOfTheDemoComesBackByteForByte) {
     EXPECT_GT(known, 0);
 }
 
+// Every file dump knows, filled with bytes of every value (odd encodings,
+// control characters, a password) and ending in a partial record, comes
+// back byte for byte when its dump is loaded over it.
+TEST_F(LoadTest, AnyBytesOfEveryKnownFileComeBackByteForByte) {
+    const std::vector<std::pair<std::string, Args>> files = {
+        {"ZPD010", {}},        {"ZPD050", {}},         {"ZPDMISC.001", {}},  {"ZPDPCT", {}},
+        {"ZPD006", {}},        {"ZPD000", {}},         {"ZPDPAY.001", {}},   {"ZPDINVT.001", {}},
+        {"rptdir", {}},        {"ZPD111", {}},         {"ZPDCOMM.CMD", {}},  {"ZPDHOUR.001", {}},
+        {"ZPD500.001", {}},    {"ZPDRING.001", {}},    {"ZPDRING2.001", {}}, {"ZPDAYSTK.001", {}},
+        {"ZPD056.001", {}},    {"ZPDHACT.001", {}},    {"ZPDJCODE.001", {}}, {"ZPDCREF.001", {}},
+        {"ZPD055.001", {"--type", "1"}}, {"ZPD055.002", {"--type", "2"}}, {"ZPD055.003", {"--type", "3"}},
+        {"ZPD055.004", {"--type", "4"}},
+    };
+    std::uint32_t seed = 12345;
+    for (const auto& [name, type] : files) {
+        SCOPED_TRACE(name);
+        Bytes bytes(2000 + name.size() * 7);
+        for (std::uint8_t& b : bytes) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        putFile(file(name), bytes);
+        Args args = type;
+        args.push_back(file(name).string());
+        const CommandRun dumped = dump(args);
+        ASSERT_EQ(dumped.status, 0) << dumped.err;
+        const CommandRun run = load(args, dumped.out);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("no change"), std::string::npos) << run.out;
+        EXPECT_EQ(fileBytes(file(name)), bytes);
+    }
+}
+
 // Bytes whose value reads back in another encoding (an MBF zero with a
 // mantissa, a partial last record) are kept when the value is not changed.
 TEST_F(LoadTest, BytesThatDecodeAsTheGivenValueAreKept) {
