@@ -16,6 +16,7 @@
 #include "library/text.h"
 #include "polling/layouts.h"
 #include "polling/table_kit.h"
+#include "store_files/store_files.h"
 #include "store_files/layouts.h"
 
 namespace zp::polling {
@@ -83,22 +84,14 @@ private:
         saveChanges(ctx_, file, ht::recordNumber, ht::layout, asRead, edited);
     }
 
-    // Record 2 of the store's miscellaneous file (the one the store control
-    // program keeps); a file that does not hold record 1 whole gets it as
-    // the store files read a record they do not hold: a new DaypartTable,
-    // with whatever bytes of it the file held.
+    // Byte 7 of record 2 of the store's miscellaneous file, the one the
+    // store control program keeps; nothing else of the file changes.
     void writeType3(const std::string& typed) {
-        RecordFile file(ctx_.fileOf(tc::file), tc::recordLength);
-        if (file.lengthBytes() < static_cast<std::uint64_t>(daypartTable::recordLength)) {
-            const RecordFile::Lock lock = lockForSaving(ctx_, file, daypartTable::recordNumber);
-            // Read on this descriptor: closing another one of the file would let the lock go.
-            if (file.lengthBytes() < static_cast<std::uint64_t>(daypartTable::recordLength))
-                file.write(daypartTable::recordNumber, readRecordOrNew(file, daypartTable::layout, daypartTable::recordNumber));
-        }
-        const Bytes asRead = readRecordOrNew(file, kHourlyTypeOnly, tc::recordNumber);
+        const std::filesystem::path misc = ctx_.fileOf(tc::file);
+        const Bytes asRead = storeFiles::loadTimeClockSettings(misc);
         Bytes edited = asRead;
         RecordView(edited).setText(tc::hourlyTransactionType, typed);  // Enter alone: a blank
-        saveChanges(ctx_, file, tc::recordNumber, kHourlyTypeOnly, asRead, edited);
+        storeFiles::saveMiscChanges(ctx_, misc, tc::recordNumber, kHourlyTypeOnly, asRead, edited);
     }
 
     ProgramState& state_;

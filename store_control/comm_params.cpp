@@ -59,6 +59,7 @@ private:
         file_.emplace(ctx_.fileOf(cp::file), cp::recordLength);
         miscFile_ = ctx_.fileOf(tc::file, storeNumber_);
         timeClock_ = atLocation(ctx_, at::loadCommunications, [&] { return storeFiles::loadTimeClockSettings(miscFile_); });
+        timeClockAsRead_ = timeClock_;
         key_ = functionCode_ == kTimeClockCommunications ? "T" + storeNumber_.substr(storeNumber_.size() - 2)
                                                          : storeNumber_;
         atLocation(ctx_, at::loadCommunications, [&] {
@@ -131,7 +132,12 @@ private:
     }
 
     void writeTimeClock() {
-        atLocation(ctx_, at::saveCommunications, [&] { storeFiles::saveTimeClockSettings(miscFile_, timeClock_); });
+        // Only the fields edited here: another program keeps byte 7 (the
+        // hourly transaction type) of the misc flags.
+        atLocation(ctx_, at::saveCommunications, [&] {
+            timeClock_ = storeFiles::saveMiscChanges(ctx_, miscFile_, tc::recordNumber, tc::layout, timeClockAsRead_, timeClock_);
+            timeClockAsRead_ = timeClock_;
+        });
     }
 
     FormField textField(int row, std::string prompt, Bytes& record, const Field& field) {
@@ -207,6 +213,7 @@ private:
     Bytes record_ = cp::layout.newRecord();
     std::filesystem::path miscFile_;
     Bytes timeClock_ = tc::layout.newRecord();
+    Bytes timeClockAsRead_ = timeClock_;
     std::vector<FormField> fields_;
 };
 

@@ -32,8 +32,7 @@ const char* const kAccountTemplate = "######";
 // Record 1 of the miscellaneous file as the screen edits it. A record of
 // only zero bytes was written when record 2 came first: its dayparts are
 // blank.
-Bytes daypartsAsRead(const std::filesystem::path& miscFile) {
-    Bytes record = storeFiles::loadDaypartTable(miscFile);
+Bytes daypartsAsShown(Bytes record) {
     if (std::all_of(record.begin(), record.end(), [](std::uint8_t b) { return b == 0; })) {
         RecordView view(record);
         for (int d = 1; d <= dp::daypartCount; ++d) {
@@ -77,7 +76,8 @@ private:
         ctx_.normalColors();
         RecordView(record_).setText(scr::storeName, store_.name);
         // The display pass: the dayparts are read here, once.
-        dayparts_ = atLocation(ctx_, at::loadDayparts, [&] { return daypartsAsRead(miscFile_); });
+        daypartsInFile_ = atLocation(ctx_, at::loadDayparts, [&] { return storeFiles::loadDaypartTable(miscFile_); });
+        dayparts_ = daypartsAsShown(daypartsInFile_);
         drawDaypartBox();
         showForm(ctx_, fields_);
     }
@@ -153,7 +153,10 @@ private:
         ctx_.blinkingColors();
         ctx_.screen.printAt(kSavingRow, 1, "Saving store control file. Please stand by...");
         ctx_.normalColors();
-        atLocation(ctx_, at::saveDayparts, [&] { storeFiles::saveDaypartTable(miscFile_, dayparts_); });
+        atLocation(ctx_, at::saveDayparts, [&] {
+            daypartsInFile_ = storeFiles::saveMiscChanges(ctx_, miscFile_, dp::recordNumber, dp::layout, daypartsInFile_, dayparts_);
+            dayparts_ = daypartsAsShown(daypartsInFile_);
+        });
         atLocation(ctx_, at::saveStoreRecord, [&] { file_.saveAndCompact(ctx_, recordNumber_, record_); });
     }
 
@@ -248,6 +251,7 @@ private:
     Bytes record_;
     ChosenStore store_;
     std::filesystem::path miscFile_;
+    Bytes daypartsInFile_ = dp::layout.newRecord();  // as read, or as last saved
     Bytes dayparts_ = dp::layout.newRecord();
     std::vector<FormField> fields_;
 };

@@ -229,16 +229,21 @@ Bytes loadDaypartTable(const std::filesystem::path& miscFile) {
     return readRecordOrNew(miscFile, daypartTable::layout, daypartTable::recordNumber);
 }
 
-void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
-    writeRecord(miscFile, daypartTable::recordLength, daypartTable::recordNumber, record);
-}
-
 Bytes loadTimeClockSettings(const std::filesystem::path& miscFile) {
     return readRecordOrNew(miscFile, timeClockSettings::layout, timeClockSettings::recordNumber);
 }
 
-void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record) {
-    writeRecord(miscFile, timeClockSettings::recordLength, timeClockSettings::recordNumber, record);
+Bytes saveMiscChanges(ProgramContext& ctx, const std::filesystem::path& miscFile, long recordNumber,
+                      const Layout& layout, const Bytes& asRead, const Bytes& edited) {
+    RecordFile file(miscFile, timeClockSettings::recordLength);
+    if (recordNumber > daypartTable::recordNumber &&
+        file.lengthBytes() < static_cast<std::uint64_t>(daypartTable::recordLength)) {
+        const RecordFile::Lock lock = lockForSaving(ctx, file, daypartTable::recordNumber);
+        // Read on this descriptor: closing another one of the file would let the lock go.
+        if (file.lengthBytes() < static_cast<std::uint64_t>(daypartTable::recordLength))
+            file.write(daypartTable::recordNumber, readRecordOrNew(file, daypartTable::layout, daypartTable::recordNumber));
+    }
+    return saveChanges(ctx, file, recordNumber, layout, asRead, edited);
 }
 
 // ---- ZPD000

@@ -104,12 +104,17 @@ private:
 // ---- ZPDMISC. + store: dayparts and time clock settings
 
 // Record 1 (DaypartTable) and record 2 (TimeClockSettings) as 256 bytes each;
-// a record the file does not hold yet reads as blanks, as a new one starts. A save writes the
-// whole record as given, so bytes a caller did not change stay as read.
+// a record the file does not hold yet reads as blanks, as a new one starts.
 Bytes loadDaypartTable(const std::filesystem::path& miscFile);
-void saveDaypartTable(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record);
 Bytes loadTimeClockSettings(const std::filesystem::path& miscFile);
-void saveTimeClockSettings(const std::filesystem::path& miscFile, std::span<const std::uint8_t> record);
+// Saves the fields of record 1 or 2 that `edited` changed from `asRead`
+// (the fields of `layout`: DaypartTable, TimeClockSettings or a narrower
+// one) through the shared save: under the record's lock, into the record as
+// it now stands. Before record 2, a file that does not hold record 1 whole
+// gets it as it reads (the bytes of it the file held, blanks for the rest),
+// so that record 2 never lies behind a gap. Returns the record as saved.
+Bytes saveMiscChanges(ProgramContext& ctx, const std::filesystem::path& miscFile, long recordNumber,
+                      const Layout& layout, const Bytes& asRead, const Bytes& edited);
 
 // ---- ZPD000: drive specifications (no path prefix; the start directory)
 

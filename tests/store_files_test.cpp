@@ -438,22 +438,37 @@ TEST_F(StoreFilesTest, SystemRecordWriteLeavesTheDirectoryAlone) {
 
 // ---- ZPDMISC.
 
-TEST_F(StoreFilesTest, MiscRecordsAreWrittenWholeAndKeepEachOther) {
+TEST_F(StoreFilesTest, MiscRecordsKeepEachOtherAndTheTimeClockSaveOnlyItsChanges) {
     const auto misc = ctx.fileOf(daypartTable::file, "004");
     EXPECT_EQ(misc.filename(), "ZPDMISC.004");
 
-    // A new file's records read as blanks.
-    EXPECT_EQ(loadTimeClockSettings(misc), Bytes(256, ' '));
-    Bytes clock = loadTimeClockSettings(misc);
+    // A new file's records read as blanks; record 2 is never written behind
+    // a gap: record 1 comes first, blank.
+    const Bytes asRead = loadTimeClockSettings(misc);
+    EXPECT_EQ(asRead, Bytes(256, ' '));
+    Bytes clock = asRead;
     RecordView(clock).setText(timeClockSettings::pollingDevice, "TC01");
     clock[200] = 0x00;  // a byte no program here interprets
-    saveTimeClockSettings(misc, clock);
+    clock = saveMiscChanges(ctx, misc, timeClockSettings::recordNumber, timeClockSettings::layout, asRead, clock);
     EXPECT_EQ(fileLength(misc), 512u);
+    EXPECT_EQ(loadDaypartTable(misc), Bytes(256, ' '));
 
-    Bytes dayparts = loadDaypartTable(misc);
+    // Another program's hourly transaction type (byte 7) stays when the
+    // polling device alone is changed.
+    Bytes file = fileBytes(misc);
+    file[256 + 6] = '1';
+    putFile(misc, file);
+    Bytes changed = clock;
+    RecordView(changed).setText(timeClockSettings::pollingDevice, "TC02");
+    clock = saveMiscChanges(ctx, misc, timeClockSettings::recordNumber, timeClockSettings::layout, clock, changed);
+    EXPECT_EQ(clock[6], '1');
+    EXPECT_EQ(std::string(clock.begin(), clock.begin() + 4), "TC02");
+
+    const Bytes daypartsAsRead = loadDaypartTable(misc);
+    Bytes dayparts = daypartsAsRead;
     RecordView(dayparts).setText(daypartTable::label.nth(2, daypartTable::stride), "lunch");
     RecordView(dayparts).setText(daypartTable::startHour.nth(2, daypartTable::stride), "11");
-    saveDaypartTable(misc, dayparts);
+    saveMiscChanges(ctx, misc, daypartTable::recordNumber, daypartTable::layout, daypartsAsRead, dayparts);
 
     const Bytes all = fileBytes(misc);
     EXPECT_EQ(std::string(all.begin() + 12, all.begin() + 24), "lunch     11");
