@@ -450,6 +450,23 @@ Bytes RecordFile::read(long recordNumber) const {
     return record;
 }
 
+Bytes RecordFile::readAll() const {
+    requireOpen(fd_, path_);
+    Bytes bytes(static_cast<std::size_t>(lengthBytes()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwOsError(errno, "cannot read", path_);
+        }
+        if (got == 0) break;  // cut short meanwhile
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 void RecordFile::write(long recordNumber, std::span<const std::uint8_t> record) {
     requireOpen(fd_, path_);
     off_t offset = recordOffset(recordNumber, recordLength_, path_);
@@ -534,8 +551,9 @@ void RecordFile::close() {
 
 namespace text_file {
 
-std::vector<std::string> readLines(const fs::path& path) {
-    Bytes bytes = readRegularFile(path);
+std::vector<std::string> readLines(const fs::path& path) { return linesOf(readRegularFile(path)); }
+
+std::vector<std::string> linesOf(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> lines;
     std::string line;
     for (std::uint8_t byte : bytes) {

@@ -75,6 +75,10 @@ public:
     // Writes exactly recordLength bytes: a shorter buffer is padded with zero
     // bytes, a longer one cut. Returns once the record is on the disk.
     void write(long recordNumber, std::span<const std::uint8_t> record);
+    // Every byte of the file, read through this object's descriptor (so that
+    // a lock it holds stays: closing any other descriptor of the file would
+    // let the lock go).
+    Bytes readAll() const;
     // Pushes the file's data to the disk.
     void sync();
 
@@ -115,6 +119,8 @@ private:
 namespace text_file {
 // The lines without their CR LF (a lone LF also ends a line). Throws 53 when missing.
 std::vector<std::string> readLines(const std::filesystem::path& path);
+// The same lines from a file's bytes.
+std::vector<std::string> linesOf(std::span<const std::uint8_t> bytes);
 // Writes the whole file beside it and renames it into place.
 void writeLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
 // Appends one line and its CR LF, creating the file when missing; a link or

@@ -5,11 +5,13 @@
 
 #include "store_control/auto_reports.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "library/errhand.h"
 #include "library/inkey.h"
+#include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
 #include "library/window.h"
@@ -100,15 +102,17 @@ DayQueue loadDay(const DayFiles& files) {
     createIfMissing(files.summaryQueue);
     const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue);
     const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue);
-    return queueOfLines(storeLines, summaryLines);
+    DayQueue day = queueOfLines(storeLines, summaryLines);
+    day.storeAsLoaded = storeLines;
+    day.summaryAsLoaded = summaryLines;
+    return day;
 }
 
 QueueLines linesOfQueue(const DayQueue& day, std::string_view storeKey) {
     QueueLines lines;
     for (const QueueRow& row : day.rows) {
         // A row whose name is all blanks names no report: it is left out.
-        // (The Part takes the name up to its first two blanks, which would
-        // also drop a name read with two leading blanks.)
+        // Only then: a name read with leading blanks is still a name.
         if (row.name.find_first_not_of(' ') == std::string::npos) continue;
         const std::string line = fitText(row.name, queue::nameWidth) + fitText(row.output, queue::outputWidth);
         if (numericValue(row.kind) < 6) lines.storeLines.push_back(line + std::string(storeKey));
@@ -119,10 +123,34 @@ QueueLines linesOfQueue(const DayQueue& day, std::string_view storeKey) {
     return lines;
 }
 
-void saveDay(const DayFiles& files, const DayQueue& day, std::string_view storeKey) {
+std::vector<std::string> mergedLines(const std::vector<std::string>& loaded, const std::vector<std::string>& saved,
+                                     const std::vector<std::string>& now) {
+    if (now == loaded) return saved;
+    std::vector<std::string> removed = loaded;
+    std::vector<std::string> added;
+    for (const std::string& line : saved) {
+        const auto there = std::find(removed.begin(), removed.end(), line);
+        if (there != removed.end()) removed.erase(there);
+        else added.push_back(line);
+    }
+    std::vector<std::string> merged = now;
+    for (const std::string& line : removed)
+        if (const auto there = std::find(merged.begin(), merged.end(), line); there != merged.end()) merged.erase(there);
+    merged.insert(merged.end(), added.begin(), added.end());
+    return merged;
+}
+
+void saveDay(ProgramContext& ctx, const DayFiles& files, const DayQueue& day, std::string_view storeKey) {
     const QueueLines lines = linesOfQueue(day, storeKey);
-    const std::vector<std::uint8_t> storeBytes = bytesOfLines(lines.storeLines);
-    const std::vector<std::uint8_t> summaryBytes = bytesOfLines(lines.summaryLines);
+    // Read through the descriptors that hold the locks.
+    RecordFile storeFile(files.storeQueue, 1);
+    RecordFile summaryFile(files.summaryQueue, 1);
+    const RecordFile::Lock storeLock = lockForSaving(ctx, storeFile, 0);
+    const RecordFile::Lock summaryLock = lockForSaving(ctx, summaryFile, 0);
+    const std::vector<std::uint8_t> storeBytes =
+        bytesOfLines(mergedLines(day.storeAsLoaded, lines.storeLines, text_file::linesOf(storeFile.readAll())));
+    const std::vector<std::uint8_t> summaryBytes =
+        bytesOfLines(mergedLines(day.summaryAsLoaded, lines.summaryLines, text_file::linesOf(summaryFile.readAll())));
     const FileImage images[] = {{files.storeQueue, storeBytes}, {files.summaryQueue, summaryBytes}};
     writeFilesAtomically(images);
 }
@@ -276,7 +304,7 @@ private:
         ctx_.screen.color(ctx_.normalFg() + 24, ctx_.normalBg());
         ctx_.screen.printAt(10, 10, " Saving " + name);
         ctx_.normalColors();
-        atLocation(ctx_, at::saveAutoReports, [&] { saveDay(files, day_, storeKey_); });
+        atLocation(ctx_, at::saveAutoReports, [&] { saveDay(ctx_, files, day_, storeKey_); });
         windowClear(ctx_);
     }
 

@@ -48,6 +48,10 @@ struct DayQueue {
     std::vector<std::string> storeBeyond;
     std::vector<std::string> summaryBeyond;
     std::size_t linesBeyond() const { return storeBeyond.size() + summaryBeyond.size(); }
+    // Each file's lines as loaded, for the save to tell what the operator
+    // changed from what another station changed since.
+    std::vector<std::string> storeAsLoaded;
+    std::vector<std::string> summaryAsLoaded;
 };
 
 // The day's queue files of a store (its key three digits).
@@ -72,9 +76,18 @@ struct QueueLines {
     std::vector<std::string> summaryLines;
 };
 QueueLines linesOfQueue(const DayQueue& queue, std::string_view storeKey);
-// Rewrites both files together: each is written beside itself and renamed
-// into place, so that a failure leaves the old queues whole.
-void saveDay(const DayFiles& files, const DayQueue& queue, std::string_view storeKey);
+// A queue's lines after a save: `saved` when the file still holds what was
+// `loaded`. When another station has saved the file since (`now` differs),
+// its lines are kept: the lines the operator removed from `loaded` leave
+// `now` (each once, the first that is there), and the lines the operator
+// added follow at its end.
+std::vector<std::string> mergedLines(const std::vector<std::string>& loaded, const std::vector<std::string>& saved,
+                                     const std::vector<std::string>& now);
+// Rewrites both files together, under the locks of both whole files (the
+// store queue's first) and merged with what they hold then: each is written
+// beside itself and renamed into place, so that a failure leaves the old
+// queues whole.
+void saveDay(ProgramContext& ctx, const DayFiles& files, const DayQueue& queue, std::string_view storeKey);
 
 // ---- The report directory
 

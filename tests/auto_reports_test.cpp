@@ -222,6 +222,47 @@ TEST_F(AutoReportsTest, TwoStoresSeeTheSameSummaryQueue) {
     EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM P sum"}));
 }
 
+// Two stations edit the same day of two stores at once: the one that
+// saves last keeps what the first saved to the shared summary queue.
+TEST_F(AutoReportsTest, ASummaryQueueSavedByAnotherStationMeanwhileKeepsItsChanges) {
+    putLines(summaryQueue(), {"CURSUMM D sum", "WTDSUMM D sum"});
+    const DayFiles mine = dayFiles(ctx, 1, "007");
+    const DayFiles theirs = dayFiles(ctx, 1, "008");
+    DayQueue day = loadDay(mine);
+    DayQueue other = loadDay(theirs);
+
+    // The other station removes WTDSUMM and adds PTDSUMM, and saves first.
+    other.rows[1] = {"        ", "  ", ""};
+    other.rows[2] = {"PTDSUMM ", "P ", "8"};
+    saveDay(ctx, theirs, other, "008");
+    // This station changes CURSUMM to the printer and adds a store report.
+    day.rows[0].output = "P ";
+    day.rows[2] = {"HOURLY  ", "D ", "1"};
+    saveDay(ctx, mine, day, "007");
+
+    EXPECT_EQ(fileText(summaryQueue()), crlf({"PTDSUMM P sum", "CURSUMM P sum"}));
+    EXPECT_EQ(fileText(storeQueue(1, "007")), crlf({"HOURLY  D 007"}));
+}
+
+TEST(AutoReportQueue, MergedLinesKeepAnotherStationsChanges) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        Lines loaded, saved, now, merged;
+    } cases[] = {
+        // Nobody else saved: the operator's lines as they stand.
+        {{"A", "B"}, {"B", "C"}, {"A", "B"}, {"B", "C"}},
+        // Another station added D: kept, the operator's removal and addition applied.
+        {{"A", "B"}, {"B", "C"}, {"A", "B", "D"}, {"B", "D", "C"}},
+        // Another station removed what the operator kept: it stays removed.
+        {{"A", "B"}, {"A", "B", "C"}, {"A"}, {"A", "C"}},
+        // A line twice: the operator's one removal takes one of them.
+        {{"A", "A"}, {"A"}, {"A", "A", "B"}, {"A", "B"}},
+        // The operator removed what the other station removed too.
+        {{"A", "B"}, {"A"}, {"A"}, {"A"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mergedLines(c.loaded, c.saved, c.now), c.merged);
+}
+
 TEST_F(AutoReportsTest, ABlankedRowIsLeftOutOfBothFiles) {
     putLines(storeQueue(), {"PAYHRS  P 007", "INVVAR  D 007"});
     putLines(summaryQueue(), {"CURSUMM D sum"});
