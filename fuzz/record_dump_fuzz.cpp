@@ -3,16 +3,19 @@
 // - every line is one JSON object of printable ASCII, numbered on from the
 //   first record or slot without a gap;
 // - whatever the password bytes of ZPDCOMM.CMD hold, the dump is the same;
-// - a name with no known layout prints nothing.
+// - a name with no known layout prints nothing;
+// - the dump loaded back over the file (zpctl load) leaves every byte as it was.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "system_options/layouts.h"
 #include "tools/commands.h"
@@ -26,7 +29,7 @@ constexpr std::string_view kNames[] = {
     "ZPD010",      "ZPD050",    "ZPDMISC.001", "ZPD006", "ZPD000", "ZPDRING2.001", "ZPDRING.001",
     "ZPDAYSTK.001", "ZPDPAY.001", "ZPDINVT.001", "RPTDIR", "ZPD111", "ZPDCOMM.CMD",  "zpd010",
     "zpdring.002", "ZpdComm.Cmd", "ZPD999",
-    "ZPDCREF.004",
+    "ZPDCREF.004", "ZPD056.004", "ZPDHACT.004", "ZPDJCODE.004", "ZPDPCT",
 };
 
 // A JSON value as RFC 8259 spells it, read from `at`; false when it is none.
@@ -160,6 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     requireWellFormedLines(text);
+
+    // Loaded back over the file, the dump changes nothing.
+    static const zp::fuzz::ScratchDirectory scratch;
+    const std::filesystem::path path = scratch.path() / std::string(name);
+    zp::writeFileAtomically(path, file, zp::DiskSync::skip);
+    std::istringstream lines(text);
+    std::ostringstream out, err;
+    require(zp::tools::loadCommand({path.string()}, lines, out, err) == 0, "a dump loads back", err.str());
+    require(zp::readRegularFile(path) == file, "a dump loaded back leaves the file as it was");
 
     if (zp::equalIgnoringCase(name, "ZPDCOMM.CMD")) {
         namespace modem = zp::systemOptions::modemSetupRecord;
