@@ -29,7 +29,7 @@ e2e_picture polling-lookup-type1-page1 "File type 1: the lookup array, page one 
 e2e_type "N"
 e2e_keys Enter
 e2e_wait_for "[P] for previous page"
-e2e_picture polling-lookup-type1-page2 "File type 1: the lookup array, page two (lines 39-76)"
+e2e_picture polling-lookup-type1-page2 "File type 1: the lookup array, page two (lines 39-74)"
 e2e_type "74"
 for value in 1 -2 3 4 2.6; do
     e2e_type "$value"

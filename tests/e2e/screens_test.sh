@@ -74,7 +74,7 @@ e2e_wait_for "Up/Down: move   Enter: choose   [F1]: back to the main menu"
 e2e_keys F1
 main_menu
 
-# ---- The hourly figures of store 001, and the hour to change.
+# ---- The hourly figures of store 001, the hour to change and its figures.
 choose 5
 e2e_wait_for "[U]pdate tables   [F1]Exit  :"
 e2e_wait_for "│24│   0.00│    0│   0.00 │    0.0    │"
@@ -82,14 +82,26 @@ e2e_picture system-options-hourly-figures "The hourly figures table of the curre
 e2e_type "U"
 e2e_wait_for "Enter hour to change  :"
 e2e_picture system-options-hourly-figures-update "Updating the hourly figures: the hour to change"
+e2e_type "7"
+e2e_keys Enter
+e2e_wait_for "Enter: next figure   Backspace: previous figure   [F1]: save and exit"
+e2e_picture system-options-hourly-figures-edit "The figures of an hour being changed"
 e2e_keys F1
 main_menu
 
-# ---- Employee availability: the first employee, then her times being edited.
+# ---- Employee availability: the first employee, the search, then the
+# times of the second being edited.
 choose 6
 e2e_wait_for "U: update   N: next   P: previous   S: search   [F1]: back to the main menu"
 e2e_wait_for "Employee : ADAMS, MARIA"
 e2e_picture system-options-employee-availability "Employee availability: the hours an employee can work, day by day"
+e2e_type "S"
+e2e_wait_for "Enter position # :"
+e2e_picture system-options-employee-availability-search "Employee availability: the search for an employee by position number"
+e2e_type "2"
+e2e_keys Enter
+e2e_wait_gone "Enter position # :"
+e2e_wait_for "Position#:  2"
 e2e_type "U"
 e2e_wait_for "Enter: next time   Backspace: previous time, at the first saves   [F1]: save"
 e2e_picture system-options-employee-availability-update "Updating an employee's times in and out"
