@@ -21,13 +21,13 @@ work=$2
 source_dir=$(pwd)
 screens=docs/screens
 
-order="store_control auto_reports comm_params system_options polling lookup_array polling_small_tables
-cross_reference file_reset screens operator_feedback"
+order="store_control auto_reports comm_params system_options polling lookup_array polling_small_tables"
+order="$order cross_reference file_reset screens operator_feedback"
 drawing=$(grep -l '^[[:space:]]*e2e_picture ' tests/e2e/*_test.sh | sort)
 scripts=$(
     for name in $order; do echo "$drawing" | grep -xF "tests/e2e/${name}_test.sh"; done
     echo "$drawing" | while read -r script; do
-        case " $(echo $order) " in *" $(basename "$script" _test.sh) "*) ;; *) echo "$script" ;; esac
+        case " $order " in *" $(basename "$script" _test.sh) "*) ;; *) echo "$script" ;; esac
     done
 )
 [ -n "$scripts" ] || { echo "zp: no end-to-end test takes pictures" >&2; exit 1; }
@@ -61,8 +61,8 @@ for script in $scripts; do
     name=$(basename "$script" .sh)
     [ -f "$work/$name.index" ] && cat "$work/$name.index" >>"$index"
 done
-twice=$(cut -f1 "$index" | sort | uniq -d)
-[ -z "$twice" ] || { echo "zp: pictures drawn more than once:" $twice >&2; exit 1; }
+twice=$(cut -f1 "$index" | sort | uniq -d | tr '\n' ' ')
+[ -z "$twice" ] || { echo "zp: pictures drawn more than once: $twice" >&2; exit 1; }
 
 # The pictures no test draws any more.
 for picture in "$screens"/*.svg; do
