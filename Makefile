@@ -27,7 +27,7 @@ BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
 # Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
 FIRST_BUILD := about a minute on 2 cores
 
-.PHONY: all programs run test fuzz-targets fuzz bench clean
+.PHONY: all programs run test fuzz-targets fuzz bench docs clean
 
 all: programs
 
@@ -73,6 +73,13 @@ fuzz: fuzz-targets
 bench: programs
 	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); a few minutes"
 	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
+
+# The pictures of every screen in docs/screens/ and their gallery page: the
+# end-to-end tests that compare screens with pictures draw them instead, from
+# the programs of the optimised build (and the terminal tests' probe).
+docs: programs
+	@$(QUIETLY) "building the terminal probe of the end-to-end tests" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
+	@sh tools/docs.sh $(RUN_BUILD)/bin $(RUN_BUILD)/docs
 
 clean:
 	rm -rf build $(RUN_BUILD) $(TEST_BUILD) build-bench

@@ -37,6 +37,7 @@ e2e_type "R"
 e2e_wait_for "Press [F1] to exit report update"
 e2e_wait_for "Enter selection :"
 e2e_wait_for "[8] End of Period"
+e2e_picture store-control-auto-reports-days "Auto reports: the day to edit"
 e2e_type "1"
 e2e_wait_for " Name      Output D/P"
 e2e_wait_for "Friday...═══"
@@ -45,6 +46,7 @@ case "$(e2e_row 3)" in
     *) e2e_fail "the summary queue's row is not the table's first" ;;
 esac
 [ -f "$data/QUEFRI.011" ] || e2e_fail "loading the day did not create QUEFRI.011"
+e2e_picture store-control-auto-reports-queue "A day's report queue: the store's reports and the summary reports all stores share"
 
 # Row 1 kept as it is. Row 2: "?" opens the report list at once; its
 # third entry (the deleted PAYOLD is not listed) with output p.
@@ -52,6 +54,7 @@ e2e_keys Enter Enter
 e2e_type "?"
 e2e_wait_for "Browse functions"
 e2e_wait_for "SYSTEM      ■ SYSBKUP  ■ System backup"
+e2e_picture store-control-report-list "The report list, from which a queue's report is picked"
 e2e_keys Down Down
 case "$(e2e_row 18)" in
     *"PAYROLL     ■ PAYHRS   ■ Payroll hours"*) ;;

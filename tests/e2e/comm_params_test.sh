@@ -24,6 +24,7 @@ e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0050
 e2e_wait_for "Update communications parameters for store #001"
 e2e_wait_for "Phone number............................. 555-0100"
 e2e_wait_for "Polling device code ..................... COM1"
+e2e_picture store-control-communications "Store communications: how the polling computer calls the store"
 e2e_type "555-0123"
 e2e_keys Enter
 e2e_wait_for "Phone number............................. 555-0123"
@@ -37,6 +38,7 @@ e2e_expect_exit 0
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0050
 e2e_wait_for "Timeclock poll code...................... TC01"
 e2e_wait_for "Phone number............................. 555-0199"
+e2e_picture store-control-time-clock-communications "Time clock communications: how the polling computer calls the store's time clock"
 e2e_keys Enter
 e2e_type "12"
 e2e_wait_for "Maximum number of calls.................. 12"

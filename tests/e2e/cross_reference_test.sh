@@ -27,11 +27,13 @@ e2e_wait_for "[J]ob code table"
 e2e_type "I"
 e2e_wait_for "Update Inventory to PLU cross reference tables for store #004"
 e2e_wait_for "Enter selection :"
+e2e_picture polling-cross-reference-menu "The inventory to PLU cross reference: its three tables and the department numbers"
 
 # ---- The on-hand table, opened with Enter alone.
 e2e_keys Enter
 e2e_wait_for "On-hand cross reference table for store  #004"
 e2e_wait_for " Press F1 to exit when update completed"
+e2e_picture polling-cross-reference-on-hand "A cross reference table: on-hand, 40 entries"
 e2e_expect_eq "entry 1" " 101         1   GROUND BEEF     0.250 |  150         8   COFFEE          0.125" "$(e2e_row 4)"
 e2e_expect_eq "entry 40" "   0         0   *NOT USED*      0.000 |  199        99   *INVALID #*     1.000" "$(e2e_row 23)"
 # PLU 12.6 fills its cell; item 13 is past the last item and is asked for again.
@@ -52,6 +54,7 @@ e2e_wait_for "[C]ross reference department numbers"
 e2e_type "C"
 e2e_wait_for "Cross reference department numbers for store #004"
 e2e_wait_for "Department number for posting misc.............. 30"
+e2e_picture polling-cross-reference-departments "The cross reference department numbers"
 e2e_type "7"
 e2e_keys Enter
 e2e_type "42"

@@ -65,6 +65,7 @@ run_reset
 e2e_wait_for "Reset Ringout file financial data files for store 001"
 e2e_wait_for "Exit to main menu"
 e2e_expect_eq "row 2" "This function will reset all Ringout financial data to zero for the" "$(e2e_row 2)"
+e2e_picture file-reset-ring-out "The ring-out reset of the current store"
 e2e_keys Enter                     # the blank item: a beep and the menu again
 e2e_wait_for "Reset RingOut file"
 e2e_keys F1
@@ -74,6 +75,7 @@ e2e_expect_eq "files after F1" "$before" "$(checksum "$data"/*)"
 set_block functionCode=2 storeNumber=001
 run_reset
 e2e_wait_for "Reset Projection history files for store 001"
+e2e_picture file-reset-projection-history "The projection history reset of the current store"
 e2e_wait_for "Exit to main menu"
 e2e_keys Down Down Enter           # the exit item
 leave_main_menu
@@ -128,6 +130,7 @@ e2e_wait_for "Reset Ringout file financial data files for store 002"
 e2e_wait_for "Exit to main menu"
 e2e_keys Down Enter
 e2e_wait_for "No period calendar in ZPD006 - days not stamped. Press any key..."
+e2e_picture file-reset-no-calendar "A ring-out reset without a period calendar: the days are not stamped"
 e2e_keys Space
 leave_main_menu
 [ "$(wc -c <"$data/ZPDRING.002")" -eq $((62 * 256)) ] || e2e_fail "ZPDRING.002 does not hold 62 records"

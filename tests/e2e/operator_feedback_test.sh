@@ -34,6 +34,7 @@ e2e_expect_eq "no store in the block" '"XXX"' "$(slot storeNumber)"
 choose 8
 e2e_wait_for "No store selected: choose a store on the main menu first"
 e2e_wait_for "Data entry error [ XXX ]"
+e2e_picture polling-no-store "Polling parameters started with no store chosen: the error box, then the main menu again"
 e2e_keys Escape
 e2e_wait_for "Main Menu"
 e2e_wait_for "Quit to the shell"
@@ -59,6 +60,7 @@ e2e_type "nowhere"
 e2e_keys Enter
 e2e_wait_for "Path not found"
 e2e_wait_for "Data entry error [ NOWHERE ]"
+e2e_picture system-options-error-box "The data-entry error box: a data path that names no directory"
 e2e_keys Escape
 e2e_wait_gone "Path not found"
 e2e_keys Enter Enter Enter Enter

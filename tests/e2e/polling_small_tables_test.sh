@@ -36,6 +36,7 @@ for leave in F1 Backspace; do
 done
 e2e_type "H"
 e2e_wait_for "Enter hourly transaction type (1-4)..."
+e2e_picture polling-hourly-type1 "File type 1: the hourly transaction type"
 e2e_type "5"
 e2e_wait_for "Invalid transaction type. Enter digit 1,2,3, or 4."
 e2e_keys Esc
@@ -54,6 +55,7 @@ e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- "$ZP_BIN_DIR/zp
 e2e_wait_for "Enter file type number  :"
 e2e_type "3"
 e2e_wait_for "[B]uild hourly activity table."
+e2e_picture polling-menu-type3 "The financial array menu of file type 3"
 
 # The hourly transaction type: two back-outs, then "1".
 for leave in F1 Backspace; do
@@ -66,6 +68,7 @@ for leave in F1 Backspace; do
 done
 e2e_type "H"
 e2e_wait_for "Enter hourly transaction type (0-1)..."
+e2e_picture polling-hourly-type3 "File type 3: the hourly transaction type"
 e2e_type "1"
 e2e_wait_for "[B]uild hourly activity table."
 e2e_patch "$expected.ZPDMISC.004" $((256 + 6)) '1'
@@ -75,6 +78,7 @@ cmp "$expected.ZPDMISC.004" "$data/ZPDMISC.004" || e2e_fail "ZPDMISC.004 is not 
 e2e_type "A"
 e2e_wait_for "Adjective Setup"
 e2e_wait_for " 20.  SENIOR"
+e2e_picture polling-adjectives "File type 3: the adjectives"
 e2e_keys Enter Enter Enter
 e2e_type "GRILLED"
 e2e_keys Enter
@@ -87,6 +91,7 @@ cmp "$expected.ZPD056.004" "$data/ZPD056.004" || e2e_fail "ZPD056.004 is not the
 # The second part of address 2 becomes "X" and a blank.
 e2e_type "B"
 e2e_wait_for "Press the F1 key to exit when update has been completed"
+e2e_picture polling-hourly-activity "File type 3: the hourly activity table"
 e2e_keys Enter Enter Enter
 e2e_type "X"
 e2e_keys Enter
@@ -100,6 +105,7 @@ cmp "$expected.ZPDHACT.004" "$data/ZPDHACT.004" || e2e_fail "ZPDHACT.004 is not 
 e2e_type "J"
 e2e_wait_for "Enter line number to change or F1 to exit :"
 e2e_wait_for "   40   14.25"
+e2e_picture polling-job-codes "The job codes and their rates"
 e2e_type "40"
 e2e_type "12.5"
 e2e_keys Enter

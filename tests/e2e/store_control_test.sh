@@ -23,6 +23,7 @@ cp "$data/ZPD050" "$data/ZPDMISC.001" "$data/ZPD010" "$kept/"
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0050
 e2e_wait_for "Maintain Store Control File"
 e2e_wait_for "Browse functions"
+e2e_picture store-control-store-list "Store control: the stores of the store directory"
 e2e_keys Esc
 e2e_wait_for "Quit to the shell"
 for f in ZPD050 ZPDMISC.001 ZPD010; do
@@ -41,9 +42,11 @@ e2e_keys Enter
 e2e_wait_for "Update store control file for store 1-Main Street Grill"
 e2e_wait_for "[U]pdate      [R]eports      [F1] exit"
 e2e_wait_for "Street address........................... 100 Main Street"
+e2e_picture store-control-screen "A store's control record and dayparts, with its menu"
 
 e2e_type "U"
 e2e_wait_for "Press [F1] to exit when update complete"
+e2e_picture store-control-update "Updating the control record"
 e2e_type "EARLY"; e2e_keys Enter
 e2e_type "05"
 e2e_keys Enter Enter Enter Enter Enter Enter Enter Enter Enter Enter

@@ -26,6 +26,7 @@ slot() {
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- "$ZP_BIN_DIR/zp0005"
 e2e_wait_for "Printer Setup"
 e2e_wait_for "Exit to main menu"
+e2e_picture system-options "System options: the printer codes, the system setup letters and the menu of their editors"
 e2e_expect_eq "row 3" "Printer Setup          ┌────ON──────┐ ┌────OFF─────┐" "$(e2e_row 3)"
 e2e_expect_eq "row 4" "       Compressed        0    0    0    0    0    0" "$(e2e_row 4)"
 
@@ -53,6 +54,7 @@ e2e_type "pass"
 e2e_wait_for "Communications Password.......... ■■■■...."
 e2e_keys Enter
 e2e_wait_for "Communications Password.......... ■■■■■■■■"
+e2e_picture system-options-modem-setup "Modem setup: port, speed, password (never shown) and wait time"
 if e2e_screen | grep -q "PASS"; then e2e_fail "the password showed on the screen"; fi
 e2e_keys F1
 e2e_wait_for "Printer Setup"
@@ -86,10 +88,12 @@ before=$(bytes "$inst/ZPD000" 0 60)
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- "$ZP_BIN_DIR/zp0005"
 e2e_wait_for "SET DISK DRIVE SPECIFICATIONS"
 e2e_wait_for "Drive Spec for spreadsheet files        : sheets\\"
+e2e_picture system-options-drive-specs "Disk drive specifications: the paths of the data, the programs and the spreadsheet files"
 e2e_keys Enter Enter Enter
 e2e_type "calc"
 e2e_keys Enter
 e2e_wait_for "Enter to continue  : "
+e2e_picture system-options-drive-specs-save "Disk drive specifications: the paths typed, saved with Enter; a changed path resets the system"
 e2e_keys Enter
 # The fresh start shows the main menu of a new run of the suite.
 e2e_wait_for "Main Menu"
