@@ -342,14 +342,7 @@ private:
             {
                 const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
                 // Read on this descriptor: closing another one would let the lock go.
-                const std::uint64_t length = file_->lengthBytes();
-                Bytes contents;
-                const long records = static_cast<long>((length + jc::recordLength - 1) / jc::recordLength);
-                for (long r = 1; r <= records; ++r) {
-                    const Bytes record = file_->read(r);
-                    contents.insert(contents.end(), record.begin(), record.end());
-                }
-                contents.resize(static_cast<std::size_t>(length));
+                Bytes contents = file_->readAll();
                 if (contents.size() < kRateBytes) contents.resize(kRateBytes, 0);
                 for (int line = 1; line <= jc::lines; ++line) {
                     const Field rate = rateOf(line);
