@@ -177,6 +177,9 @@ TEST_F(RecordFileTest, ReadsPastTheEndAndPartialRecordsComeBackPaddedWithZeros) 
     EXPECT_EQ(std::string(partial.begin(), partial.begin() + 3), "BCD");
     EXPECT_TRUE(std::all_of(partial.begin() + 3, partial.end(), [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(records.read(50), Bytes(256, 0));
+    // The whole file, to its last byte, with no padding.
+    const Bytes all = records.readAll();
+    EXPECT_EQ(std::string(all.begin(), all.end()), std::string(256, 'A') + "BCD");
 }
 
 TEST_F(RecordFileTest, WritesExactlyOneRecordLength) {
