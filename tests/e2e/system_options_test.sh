@@ -88,12 +88,12 @@ before=$(bytes "$inst/ZPD000" 0 60)
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- "$ZP_BIN_DIR/zp0005"
 e2e_wait_for "SET DISK DRIVE SPECIFICATIONS"
 e2e_wait_for "Drive Spec for spreadsheet files        : sheets\\"
-e2e_picture system-options-drive-specs "Disk drive specifications: the paths of the data, the programs and the spreadsheet files"
+e2e_picture system-options-drive-paths "Disk drive specifications: the paths of the data, the programs and the spreadsheet files"
 e2e_keys Enter Enter Enter
 e2e_type "calc"
 e2e_keys Enter
 e2e_wait_for "Enter to continue  : "
-e2e_picture system-options-drive-specs-save "Disk drive specifications: the paths typed, saved with Enter; a changed path resets the system"
+e2e_picture system-options-drive-paths-save "Disk drive specifications: the paths typed, saved with Enter; a changed path resets the system"
 e2e_keys Enter
 # The fresh start shows the main menu of a new run of the suite.
 e2e_wait_for "Main Menu"
