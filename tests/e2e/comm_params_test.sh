@@ -7,12 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
-zpctl="$ZP_BIN_DIR/zpctl"
-inst="$(e2e_tmp)/installation"
+e2e_demo
 data="$inst/data"
-"$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
-block="$(e2e_tmp)/block"
-"$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 expected="$(e2e_tmp)/ZPDPCT"
 misc="$(e2e_tmp)/ZPDMISC.001"
 cp "$data/ZPDPCT" "$expected"

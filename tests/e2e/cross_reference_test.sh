@@ -8,14 +8,10 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
-zpctl="$ZP_BIN_DIR/zpctl"
-inst="$(e2e_tmp)/installation"
-block="$(e2e_tmp)/block"
+e2e_demo
 expected="$(e2e_tmp)/expected"
 items="$(e2e_tmp)/items"
 edited="$(e2e_tmp)/edited"
-"$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
-"$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 "$zpctl" block set "$block" storeNumber=004 >/dev/null || e2e_fail "zpctl block set failed"
 cp "$inst/data/ZPDCREF.004" "$expected"
 cp "$inst/data/ZPDINVT.004" "$items"

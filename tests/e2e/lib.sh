@@ -43,6 +43,8 @@
 #                             Fails with WHAT, both values and the screen when they differ.
 #   e2e_fail MESSAGE          Prints MESSAGE and the screen, and exits 1.
 #   e2e_tmp                   Prints a private temporary directory (made on first use).
+#   e2e_demo                  Makes a demo installation ($inst, by zpctl init --demo) and a new
+#                             common block ($block) in e2e_tmp's directory; $zpctl is zpctl.
 #
 # When the command has ended, tmux writes "Pane is dead (...)" below its last
 # picture, which can scroll that picture up by one row: read rows of a last
@@ -138,6 +140,14 @@ e2e_run() {
 
 e2e_resize() {
     _e2e_tmux resize-window -t "$E2E_TARGET" -x "$1" -y "$2" || e2e_fail "could not resize the window to $1 x $2"
+}
+
+e2e_demo() {
+    zpctl="$ZP_BIN_DIR/zpctl"
+    inst="$E2E_TMPDIR/installation"
+    block="$E2E_TMPDIR/block"
+    "$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
+    "$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 }
 
 e2e_record() {

@@ -9,12 +9,8 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
-zpctl="$ZP_BIN_DIR/zpctl"
-inst="$(e2e_tmp)/installation"
-block="$(e2e_tmp)/block"
+e2e_demo
 expected="$(e2e_tmp)/expected"
-"$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
-"$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 data="$inst/data"
 for f in ZPD055.001 ZPD055.004 ZPD056.004 ZPDHACT.004 ZPDJCODE.004 ZPDMISC.004; do
     cp "$data/$f" "$expected.$f"

@@ -6,12 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
-zpctl="$ZP_BIN_DIR/zpctl"
-inst="$(e2e_tmp)/installation"
-block="$(e2e_tmp)/block"
+e2e_demo
 expected="$(e2e_tmp)/expected"
-"$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
-"$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 
 # ---- Store 001, file type 1: PAYROLL line 2 is entry 32 of record 4.
 "$zpctl" block set "$block" storeNumber=001 >/dev/null || e2e_fail "zpctl block set failed"

@@ -7,12 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
-zpctl="$ZP_BIN_DIR/zpctl"
-inst="$(e2e_tmp)/installation"
+e2e_demo
 data="$inst/data"
-"$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
-block="$(e2e_tmp)/block"
-"$zpctl" block new "$block" >/dev/null || e2e_fail "zpctl block new failed"
 "$zpctl" block set "$block" functionCode=1 >/dev/null || e2e_fail "zpctl block set failed"
 
 kept="$(e2e_tmp)/kept"
