@@ -58,9 +58,7 @@ struct ProgramState {
     std::optional<ReportDirectory> reports;
 };
 
-// The store key of a directory store number: "0" and the number as two
-// digits, whatever blanks or point the directory spells it with.
-std::string storeKeyOf(std::string_view directoryNumber);
+using storeFiles::storeKeyOf;
 // A line of the store list: the key, " ", character 254, " ", the name.
 std::string storeListLine(const storeFiles::StoreListing& store);
 

@@ -30,7 +30,6 @@ void buildStoreList(ProgramState& state) {
 
 }  // namespace
 
-std::string storeKeyOf(std::string_view directoryNumber) { return "0" + zeroPad(numericValue(directoryNumber), 2); }
 
 std::string storeListLine(const storeFiles::StoreListing& store) {
     return storeKeyOf(store.number) + " \xFE " + fitText(store.name, 20);

@@ -93,6 +93,16 @@ bool storeAccessAllows(std::string_view storeAccessList, double storeNumber) {
 }
 
 std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010, std::string_view storeAccessList) {
+    std::vector<StoreListing> stores = readStoreDirectory(zpd010);
+    std::erase_if(stores, [&](const StoreListing& store) {
+        return !storeAccessAllows(storeAccessList, numericValue(store.number));
+    });
+    return stores;
+}
+
+std::string storeKeyOf(std::string_view directoryNumber) { return "0" + zeroPad(numericValue(directoryNumber), 2); }
+
+std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010) {
     std::vector<StoreListing> stores;
     if (isMissing(zpd010)) return stores;
     const RecordFile file(zpd010, storeDirectoryEntry::recordLength, OpenMode::readOnly);
@@ -104,7 +114,6 @@ std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010
         const std::string number = entry.text(storeDirectoryEntry::storeNumber);
         const double value = numericValue(number);
         if (value < 1 || value > 98) continue;
-        if (!storeAccessAllows(storeAccessList, value)) continue;
         stores.push_back({number, entry.text(storeDirectoryEntry::storeName)});
     }
     return stores;

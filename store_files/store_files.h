@@ -50,6 +50,12 @@ bool storeAccessAllows(std::string_view storeAccessList, double storeNumber);
 // The valid stores of the directory (slots 9 on, store numbers 1-98) that
 // storeAccessList allows, in slot order.
 std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010, std::string_view storeAccessList);
+// Every valid store of the directory, whatever an access list allows.
+std::vector<StoreListing> readStoreDirectory(const std::filesystem::path& zpd010);
+
+// The store key of a directory store number: "0" and the number as two
+// digits, whatever blanks or point the directory spells it with.
+std::string storeKeyOf(std::string_view directoryNumber);
 std::vector<StoreListing> readStoreDirectory(const ProgramContext& ctx);
 
 // ---- ZPD050: store control records

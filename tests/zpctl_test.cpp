@@ -161,9 +161,7 @@ TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
     ASSERT_EQ(stores.size(), 4u);
     EXPECT_EQ(stores[0], (storeFiles::StoreListing{"01", fitText("Main Street Grill", 20)}));
     // Enough stores for the store list to scroll; some slots are no store.
-    std::string everyStore;
-    for (int s = 0; s <= 99; ++s) everyStore += zeroPad(s, 2);
-    EXPECT_GE(storeFiles::readStoreDirectory(data / "ZPD010", everyStore).size(), 12u);
+    EXPECT_GE(storeFiles::readStoreDirectory(data / "ZPD010").size(), 12u);
     EXPECT_GT(fileBytes(data / "ZPD010").size() / storeDirectoryEntry::recordLength - 8, 14u);
 
     // ZPD050 out of order with a record of key "000", and bytes this system

@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "tools/commands.h"
+#include "tools/known_files.h"
 
 namespace zp::tools {
 
@@ -48,13 +49,6 @@ std::string escapedText(std::string_view text) {
         }
     }
     return out + "\"";
-}
-
-int hexDigit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
 }
 
 // The reverse of escapedText's escapes, without the quotes. A backslash not

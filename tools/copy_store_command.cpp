@@ -73,12 +73,12 @@ std::string tableNames() {
 
 // The store key of a store number as typed ("1", "01", "001"): none for
 // anything but a whole number 1-98.
-std::optional<std::string> storeKeyOf(const std::string& typed) {
+std::optional<std::string> typedStoreKey(const std::string& typed) {
     if (typed.empty() || typed.size() > 3 || typed.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const int number = std::stoi(typed);
     if (number < 1 || number > 98) return std::nullopt;
-    return "0" + zeroPad(number, 2);
+    return storeFiles::storeKeyOf(typed);
 }
 
 std::vector<std::string> splitAtCommas(const std::string& text) {
@@ -145,13 +145,11 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err) {
 
     const fs::path data = dataDirectoryOf(installation);
     const fs::path zpd010 = data / std::string(systemRecord::file.name);
-    std::string everyStore;
-    for (int n = 1; n <= 98; ++n) everyStore += zeroPad(n, 2);
     std::vector<std::string> held;
-    for (const storeFiles::StoreListing& store : storeFiles::readStoreDirectory(zpd010, everyStore))
-        held.push_back("0" + zeroPad(numericValue(store.number), 2));
+    for (const storeFiles::StoreListing& store : storeFiles::readStoreDirectory(zpd010))
+        held.push_back(storeFiles::storeKeyOf(store.number));
     const auto storeGiven = [&](const std::string& typed) -> std::optional<std::string> {
-        const std::optional<std::string> key = storeKeyOf(typed);
+        const std::optional<std::string> key = typedStoreKey(typed);
         if (!key) {
             err << "zpctl copy-store: \"" << typed << "\" is no store number (1-98)\n";
             return std::nullopt;

@@ -45,6 +45,8 @@ Bytes shownBytes(std::span<const std::uint8_t> record, const DumpRule& rule);
 
 // The bytes as lowercase hex digits.
 std::string hex(std::span<const std::uint8_t> bytes);
+// The value of one hex digit, either case; -1 for anything else.
+int hexDigit(char ch);
 // A JSON string of code page 437 text: printable ASCII as it is, control
 // bytes by their own code (\u0001), bytes above 127 as the characters they
 // show on the screen.

@@ -118,17 +118,11 @@ private:
 Bytes fromHex(long line, const std::string& name, const json& value, std::optional<std::size_t> length) {
     if (!value.is_string()) throw Refused(line, "\"" + name + "\" takes hex digits in quotes");
     const std::string& digits = value.get_ref<const std::string&>();
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     if (digits.size() % 2 != 0) throw Refused(line, "\"" + name + "\" has an odd number of hex digits");
     Bytes bytes;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = digit(digits[i]);
-        const int low = digit(digits[i + 1]);
+        const int high = hexDigit(digits[i]);
+        const int low = hexDigit(digits[i + 1]);
         if (high < 0 || low < 0) throw Refused(line, "\"" + name + "\" holds something other than hex digits");
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }
