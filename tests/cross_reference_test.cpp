@@ -123,12 +123,7 @@ struct CrossReferenceRun : testing::ProgramFixture {
                 snapAt = given;
                 continue;
             }
-            if (input == "F1") keyboard.then(keys::F1);
-            else if (input == "Enter") keyboard.then(keys::Enter);
-            else if (input == "Back") keyboard.then(keys::Backspace);
-            else if (input == "Esc") keyboard.then(keys::Esc);
-            else keyboard.type(input);
-            given += input == "F1" || input == "Enter" || input == "Back" || input == "Esc" ? 1 : input.size();
+            given += testing::pressInput(keyboard, input);
         }
         keyboard.beforeKey = [this](const Key& key) {
             if (read++ == snapAt) snap = screen;

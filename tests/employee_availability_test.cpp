@@ -73,13 +73,7 @@ struct AvailabilityRun : testing::ProgramFixture {
     // The function with these keys: "F1", "Enter", "Back", "Esc" by name,
     // anything else typed a character at a time.
     HandOver run(float function, const std::vector<std::string>& inputs) {
-        for (const std::string& input : inputs) {
-            if (input == "F1") keyboard.then(keys::F1);
-            else if (input == "Enter") keyboard.then(keys::Enter);
-            else if (input == "Back") keyboard.then(keys::Backspace);
-            else if (input == "Esc") keyboard.then(keys::Esc);
-            else keyboard.type(input);
-        }
+        for (const std::string& input : inputs) testing::pressInput(keyboard, input);
         block.setNumber(slot::functionCode, function);
         const HandOver handOver = systemOptions::run(ctx);
         EXPECT_EQ(keyboard.remaining(), 0u) << "keys left over";

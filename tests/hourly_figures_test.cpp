@@ -62,13 +62,7 @@ struct HourlyRun : testing::ProgramFixture {
 
     // Function 7 with these keys: text is typed a character at a time.
     HandOver run(const std::vector<std::string>& inputs) {
-        for (const std::string& input : inputs) {
-            if (input == "F1") keyboard.then(keys::F1);
-            else if (input == "Enter") keyboard.then(keys::Enter);
-            else if (input == "Back") keyboard.then(keys::Backspace);
-            else if (input == "Esc") keyboard.then(keys::Esc);
-            else keyboard.type(input);
-        }
+        for (const std::string& input : inputs) testing::pressInput(keyboard, input);
         block.setNumber(slot::functionCode, 7);
         const HandOver handOver = systemOptions::run(ctx);
         EXPECT_EQ(keyboard.remaining(), 0u) << "keys left over";

@@ -73,13 +73,7 @@ struct SmallTablesRun : testing::ProgramFixture {
         std::vector<std::string> all{std::to_string(fileType)};
         all.insert(all.end(), inputs.begin(), inputs.end());
         all.push_back("F1");
-        for (const std::string& input : all) {
-            if (input == "F1") keyboard.then(keys::F1);
-            else if (input == "Enter") keyboard.then(keys::Enter);
-            else if (input == "Back") keyboard.then(keys::Backspace);
-            else if (input == "Esc") keyboard.then(keys::Esc);
-            else keyboard.type(input);
-        }
+        for (const std::string& input : all) testing::pressInput(keyboard, input);
         polling::run(ctx);
         EXPECT_EQ(keyboard.remaining(), 0u) << "keys left over";
     }

@@ -54,13 +54,7 @@ struct PollingRun : testing::ProgramFixture {
     std::filesystem::path parameters() const { return directory.path() / "ZPD055.001"; }
 
     HandOver run(const std::vector<std::string>& inputs) {
-        for (const std::string& input : inputs) {
-            if (input == "F1") keyboard.then(keys::F1);
-            else if (input == "Enter") keyboard.then(keys::Enter);
-            else if (input == "Back") keyboard.then(keys::Backspace);
-            else if (input == "Esc") keyboard.then(keys::Esc);
-            else keyboard.type(input);
-        }
+        for (const std::string& input : inputs) testing::pressInput(keyboard, input);
         const HandOver handOver = polling::run(ctx);
         EXPECT_EQ(keyboard.remaining(), 0u) << "keys left over";
         return handOver;

@@ -169,6 +169,21 @@ private:
     int writes_ = 0;
 };
 
+// Gives the keyboard one input: "F1", "Enter", "Back" (Backspace) and "Esc"
+// by name, anything else typed a character at a time. Returns how many
+// keys that made.
+inline std::size_t pressInput(ScriptedKeyboard& keyboard, const std::string& input) {
+    if (input == "F1") keyboard.then(keys::F1);
+    else if (input == "Enter") keyboard.then(keys::Enter);
+    else if (input == "Back") keyboard.then(keys::Backspace);
+    else if (input == "Esc") keyboard.then(keys::Esc);
+    else {
+        keyboard.type(input);
+        return input.size();
+    }
+    return 1;
+}
+
 struct ProgramFixture {
     ProgramFixture() {
         block.setNumber(slot::normalFg, 7);
