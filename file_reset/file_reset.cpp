@@ -8,7 +8,9 @@
 #include "library/select.h"
 #include "library/store_check.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/whole_file.h"
 #include "store_files/store_files.h"
 
 namespace zp::fileReset {

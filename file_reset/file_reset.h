@@ -13,7 +13,7 @@
 
 #include "library/context.h"
 #include "library/startup.h"
-#include "platform/files.h"
+#include "platform/files/bytes.h"
 
 namespace zp::fileReset {
 

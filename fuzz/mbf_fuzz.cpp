@@ -21,7 +21,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "library/encoding.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/core/errors.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/whole_file.h"
 #include "system_options/layouts.h"
 #include "tools/commands.h"
 

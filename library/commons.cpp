@@ -9,8 +9,9 @@
 #include <stdexcept>
 
 #include "library/travel_file.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/core/errors.h"
+#include "platform/files/bytes.h"
+#include "platform/files/rewrite.h"
 
 namespace zp {
 

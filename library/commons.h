@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace zp {
 

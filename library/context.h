@@ -11,13 +11,13 @@
 #include "library/commons.h"
 #include "library/encoding.h"
 #include "library/window.h"
-#include "platform/clock.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
+#include "platform/core/clock.h"
+#include "platform/core/errors.h"
+#include "platform/files/dos_path.h"
+#include "platform/printing/printer.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/speaker.h"
 
 namespace zp {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace zp {
 

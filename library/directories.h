@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files/dos_path.h"
 
 namespace zp {
 

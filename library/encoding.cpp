@@ -6,7 +6,7 @@
 #include <string>
 
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace zp {
 

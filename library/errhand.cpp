@@ -6,7 +6,7 @@
 
 #include "library/text.h"
 #include "library/window.h"
-#include "platform/files.h"
+#include "platform/files/text_file.h"
 
 namespace zp {
 

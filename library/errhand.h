@@ -25,7 +25,7 @@
 
 #include "library/context.h"
 #include "library/startup.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace zp {
 

@@ -26,6 +26,7 @@
 
 #include "library/context.h"
 #include "library/encoding.h"
+#include "platform/files/bytes.h"
 
 namespace zp {
 

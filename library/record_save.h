@@ -11,7 +11,7 @@
 
 #include "library/context.h"
 #include "library/encoding.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
 
 namespace zp {
 

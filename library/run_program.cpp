@@ -11,12 +11,12 @@
 #include "library/screen_snapshot.h"
 #include "library/startup.h"
 #include "library/text.h"
-#include "platform/clock.h"
-#include "platform/environment.h"
-#include "platform/program_start.h"
-#include "platform/signal_cleanup.h"
-#include "platform/printer_setting.h"
-#include "platform/terminal.h"
+#include "platform/core/clock.h"
+#include "platform/core/environment.h"
+#include "platform/core/signal_cleanup.h"
+#include "platform/printing/printer_setting.h"
+#include "platform/program_start/program_start.h"
+#include "platform/terminal/terminal.h"
 
 namespace zp {
 

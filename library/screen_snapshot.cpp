@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "library/travel_file.h"
-#include "platform/files.h"
+#include "platform/files/bytes.h"
+#include "platform/files/rewrite.h"
 
 namespace zp {
 

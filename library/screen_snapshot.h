@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace zp {
 

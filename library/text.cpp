@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace zp {
 

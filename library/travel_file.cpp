@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
+#include "platform/files/whole_file.h"
 
 namespace zp {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "library/context.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace zp {
 

@@ -6,7 +6,7 @@
 #include "library/select.h"
 #include "library/store_check.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "store_files/store_files.h"
 
 namespace zp::outside {

@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "library/directories.h"
-#include "library/screen_snapshot.h"
 #include "library/encoding.h"
+#include "library/screen_snapshot.h"
 #include "library/text.h"
-#include "platform/errors.h"
-#include "platform/environment.h"
-#include "platform/program_start.h"
-#include "platform/terminal.h"
+#include "platform/core/environment.h"
+#include "platform/core/errors.h"
+#include "platform/files/whole_file.h"
+#include "platform/program_start/program_start.h"
+#include "platform/terminal/terminal.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
@@ -40,12 +39,14 @@ std::string prefixOr(std::string prefix, const char* fallback) {
 std::optional<Bytes> printerCodeRecord(const PathResolver& paths) {
     namespace pc = systemOptions::printerCodeRecord;
     const fs::path path = locateDataFile(paths, {}, pc::file);
-    if (!fileExists(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    std::optional<Bytes> stored;
+    try {
+        stored = readRegularFileIfPresent(path);
+    } catch (const RuntimeError&) {
+    }
+    if (!stored) return std::nullopt;
     Bytes record = pc::layout.newRecord();
-    const Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::copy_n(stored.begin(), std::min(stored.size(), record.size()), record.begin());
+    std::copy_n(stored->begin(), std::min(stored->size(), record.size()), record.begin());
     return record;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "library/commons.h"
-#include "platform/files.h"
+#include "platform/files/dos_path.h"
 
 namespace zp::outside {
 

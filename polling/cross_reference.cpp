@@ -20,6 +20,8 @@
 #include "library/inkey.h"
 #include "library/record_save.h"
 #include "library/text.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/whole_file.h"
 #include "polling/layouts.h"
 #include "polling/table_kit.h"
 #include "store_files/layouts.h"

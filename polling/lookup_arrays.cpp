@@ -13,6 +13,7 @@
 #include "library/form.h"
 #include "library/record_save.h"
 #include "library/text.h"
+#include "platform/files/whole_file.h"
 #include "polling/layouts.h"
 #include "polling/table_kit.h"
 #include "store_files/layouts.h"

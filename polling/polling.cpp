@@ -15,6 +15,7 @@
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "platform/files/rewrite.h"
 #include "polling/cross_reference.h"
 #include "polling/layouts.h"
 #include "polling/lookup_arrays.h"

@@ -8,7 +8,7 @@
 
 #include "library/context.h"
 #include "library/startup.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
 
 namespace zp::polling {
 

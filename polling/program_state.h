@@ -6,7 +6,7 @@
 #include <string>
 
 #include "library/context.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
 
 namespace zp::polling {
 

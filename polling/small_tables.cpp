@@ -14,10 +14,11 @@
 #include "library/form.h"
 #include "library/record_save.h"
 #include "library/text.h"
+#include "platform/files/rewrite.h"
 #include "polling/layouts.h"
 #include "polling/table_kit.h"
-#include "store_files/store_files.h"
 #include "store_files/layouts.h"
+#include "store_files/store_files.h"
 
 namespace zp::polling {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "library/errhand.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 namespace zp::polling {
 

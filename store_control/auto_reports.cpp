@@ -15,7 +15,10 @@
 #include "library/store_check.h"
 #include "library/text.h"
 #include "library/window.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/text_file.h"
+#include "platform/files/whole_file.h"
 #include "store_control/program_state.h"
 #include "store_files/layouts.h"
 

@@ -10,7 +10,8 @@
 
 #include "library/record_save.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
+#include "platform/files/rewrite.h"
 
 namespace zp::storeFiles {
 

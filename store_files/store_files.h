@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "library/context.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
 #include "store_files/layouts.h"
 
 namespace zp::storeFiles {

@@ -1,73 +1,33 @@
 #include "system_options/employee_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "library/encoding.h"
 #include "library/text.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
+#include "platform/files/whole_file.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
 
 namespace zp::systemOptions {
 
-namespace {
-
-[[noreturn]] void failed(int osError, const std::string& what, const std::filesystem::path& path) {
-    throw RuntimeError(errorNumberOf(osError), what + " " + path.string() + ": " + std::strerror(osError));
-}
-
-}  // namespace
-
-ReadOnlyRecords::ReadOnlyRecords(const std::filesystem::path& path, int recordLength)
-    : path_(path), recordLength_(recordLength) {
-    for (;;) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0) break;
-        if (errno == EINTR) continue;
-        if (errno == ENOENT) return;  // no file: no records, and none made
-        failed(errno, "cannot open", path);
+ReadOnlyRecords::ReadOnlyRecords(const std::filesystem::path& path, int recordLength) {
+    try {
+        file_.emplace(path, recordLength, OpenMode::readOnly);
+    } catch (const RuntimeError& error) {
+        // No file: no records, and none made.
+        if (error.number != errnum::fileNotFound || !isMissing(path)) throw;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        failed(EISDIR, "cannot open", path);
-    }
-}
-
-ReadOnlyRecords::~ReadOnlyRecords() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 long ReadOnlyRecords::wholeRecords() const {
-    if (fd_ < 0) return 0;
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) failed(errno, "cannot read", path_);
-    return static_cast<long>(info.st_size / recordLength_);
+    return file_ ? static_cast<long>(file_->lengthBytes() / static_cast<std::uint64_t>(file_->recordLength())) : 0;
 }
 
 std::optional<Bytes> ReadOnlyRecords::read(long recordNumber) const {
     if (recordNumber < 1 || recordNumber > wholeRecords()) return std::nullopt;
-    Bytes record(static_cast<std::size_t>(recordLength_));
-    const off_t start = static_cast<off_t>(recordNumber - 1) * recordLength_;
-    std::size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t got = ::pread(fd_, record.data() + done, record.size() - done, start + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failed(errno, "cannot read", path_);
-        }
-        if (got == 0) break;  // cut meanwhile: the rest reads as zeros
-        done += static_cast<std::size_t>(got);
-    }
-    return record;
+    return file_->read(recordNumber);
 }
 
 std::string employeeName(const ReadOnlyRecords& employees, long position) {

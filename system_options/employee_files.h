@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/bytes.h"
+#include "platform/files/record_file.h"
 
 namespace zp::systemOptions {
 
@@ -19,20 +20,15 @@ namespace zp::systemOptions {
 class ReadOnlyRecords {
 public:
     ReadOnlyRecords(const std::filesystem::path& path, int recordLength);
-    ~ReadOnlyRecords();
-    ReadOnlyRecords(const ReadOnlyRecords&) = delete;
-    ReadOnlyRecords& operator=(const ReadOnlyRecords&) = delete;
 
-    bool exists() const { return fd_ >= 0; }
+    bool exists() const { return file_.has_value(); }
     // The whole records the file holds now; a cut last record is not one.
     long wholeRecords() const;
     // Record r (from 1) of the whole records; none beyond them.
     std::optional<Bytes> read(long recordNumber) const;
 
 private:
-    std::filesystem::path path_;
-    int recordLength_;
-    int fd_ = -1;
+    std::optional<RecordFile> file_;
 };
 
 // The employee name of position r: the 26 characters of its record. A

@@ -18,6 +18,7 @@
 #include "library/feedback.h"
 #include "library/form.h"
 #include "library/text.h"
+#include "platform/files/rewrite.h"
 #include "system_options/layouts.h"
 #include "system_options/program_state.h"
 

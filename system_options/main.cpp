@@ -1,6 +1,6 @@
-#include "system_options/system_options.h"
 #include "library/startup.h"
-#include "platform/program_start.h"
+#include "platform/program_start/program_start.h"
+#include "system_options/system_options.h"
 
 int main(int argc, char** argv) {
     // The modem setup holds the communications password.

@@ -9,8 +9,8 @@
 #include "library/context.h"
 #include "library/record_save.h"
 #include "library/startup.h"
+#include "platform/files/record_file.h"
 #include "store_files/layouts.h"
-#include "platform/files.h"
 
 namespace zp::systemOptions {
 

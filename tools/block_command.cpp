@@ -9,8 +9,7 @@
 
 #include "library/commons.h"
 #include "library/screen_snapshot.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/core/cp437.h"
 #include "tools/commands.h"
 #include "tools/known_files.h"
 

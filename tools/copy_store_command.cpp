@@ -18,7 +18,9 @@
 
 #include "library/encoding.h"
 #include "library/text.h"
-#include "platform/files.h"
+#include "platform/files/record_file.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/whole_file.h"
 #include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"

@@ -24,8 +24,8 @@
 
 #include "file_reset/layouts.h"
 #include "library/encoding.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/core/cp437.h"
+#include "platform/files/bytes.h"
 #include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"

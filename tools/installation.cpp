@@ -6,7 +6,8 @@
 #include "library/encoding.h"
 #include "library/text.h"
 #include "outside/suite_start.h"
-#include "platform/files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/whole_file.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "library/encoding.h"
-#include "platform/files.h"
+#include "platform/files/bytes.h"
 
 namespace zp::tools {
 

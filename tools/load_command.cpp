@@ -25,9 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/core/cp437.h"
+#include "platform/core/errors.h"
+#include "platform/files/record_file.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/whole_file.h"
 #include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"

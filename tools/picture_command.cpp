@@ -6,7 +6,7 @@
 #include <string>
 
 #include "library/screen_snapshot.h"
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/commands.h"
 #include "tools/screen_picture.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace zp::tools {
 

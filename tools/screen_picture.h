@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace zp::tools {
 

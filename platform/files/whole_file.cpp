@@ -1,0 +1,53 @@
+#include "platform/files/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
+#include "platform/files/commit_notes.h"
+
+namespace zp {
+
+namespace fs = std::filesystem;
+
+bool isMissing(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+bool fileExists(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::uint64_t fileLength(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throwOsError(errno, "cannot find the length of", path);
+    if (S_ISDIR(info.st_mode)) throwOsError(EISDIR, "cannot find the length of", path);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void deleteFile(const fs::path& path) {
+    if (::unlink(path.c_str()) != 0) throwOsError(errno, "cannot delete", path);
+}
+
+Bytes readRegularFile(const fs::path& path) {
+    finishInterruptedRewrites(directoryOf(path));
+    FileDescriptor fd(openDataFile(path, O_RDONLY, 0, "cannot open"));
+    return readAll(fd.get(), path);
+}
+
+std::optional<Bytes> readRegularFileIfPresent(const fs::path& path) {
+    try {
+        return readRegularFile(path);
+    } catch (const RuntimeError& error) {
+        if (error.number == errnum::fileNotFound && isMissing(path)) return std::nullopt;
+        throw;
+    }
+}
+
+}  // namespace zp

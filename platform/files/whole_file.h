@@ -1,0 +1,25 @@
+#pragma once
+// A file taken whole: whether it is there, its length, all its bytes, its
+// removal.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/files/bytes.h"
+
+namespace zp {
+
+// True when nothing at all is at the name, not even a link.
+bool isMissing(const std::filesystem::path& path);
+// True for anything but a directory (links followed).
+bool fileExists(const std::filesystem::path& path);
+std::uint64_t fileLength(const std::filesystem::path& path);
+void deleteFile(const std::filesystem::path& path);
+
+// The whole of a file that is only read (links followed): 53 when missing,
+// 75 for anything but a regular file, which is never waited on.
+Bytes readRegularFile(const std::filesystem::path& path);
+// The same, nothing when the file is missing.
+std::optional<Bytes> readRegularFileIfPresent(const std::filesystem::path& path);
+
+}  // namespace zp

@@ -1,0 +1,140 @@
+// The terminfo side of the terminal: the only file that includes term.h,
+// whose capability macros (lines, columns, bell, ...) would clash with
+// ordinary names anywhere else.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_output.h"
+
+#include <curses.h>
+#include <term.h>
+// Capabilities are looked up by name here; the macros would hide the fields.
+#undef bell
+#undef lines
+#undef columns
+
+namespace zp {
+
+namespace {
+
+std::string stringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+int numberCapability(const char* name) {
+    int value = tigetnum(name);
+    return value < 0 ? 0 : value;
+}
+
+bool flagCapability(const char* name) { return tigetflag(name) > 0; }
+
+// tputs hands its bytes to a function of one character; they are gathered here.
+std::string* collected = nullptr;
+int collect(int ch) {
+    collected->push_back(static_cast<char>(ch));
+    return ch;
+}
+
+// A capability as terminfo's own output routine sends it: padding marks
+// become the padding the current description asks for (often none).
+std::string throughTputs(const char* capability) {
+    std::string out;
+    if (capability == nullptr || *capability == '\0') return out;
+    collected = &out;
+    tputs(capability, 1, collect);
+    collected = nullptr;
+    return out;
+}
+
+std::string paddedCapability(const char* name) { return throughTputs(stringCapability(name).c_str()); }
+
+int sendingTo = -1;
+int sendByte(int ch) {
+    const char byte = static_cast<char>(ch);
+    while (::write(sendingTo, &byte, 1) < 0 && errno == EINTR) {
+    }
+    return ch;
+}
+
+}  // namespace
+
+TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType) {
+    int status = 0;
+    TERMINAL* previous = cur_term;
+    const char* type = terminalType.empty() ? nullptr : terminalType.c_str();
+    if (setupterm(type, -1, &status) != OK) {
+        set_curterm(previous);
+        std::string shown = terminalType.empty() ? std::string("(TERM is not set)") : "\"" + terminalType + "\"";
+        throw std::runtime_error("the terminal type " + shown + " is not known to terminfo");
+    }
+    TERMINAL* loaded = cur_term;
+    // The description stays current: tputs and tiparm read its padding rules.
+    if (previous != nullptr && previous != loaded) del_curterm(previous);
+
+    TerminalCapabilities caps;
+    caps.cursorAddress = stringCapability("cup");
+    caps.cursorRight = stringCapability("cuf");
+    caps.cursorLeft = stringCapability("cub");
+    caps.cursorLeftOne = paddedCapability("cub1");
+    caps.carriageReturn = paddedCapability("cr");
+    caps.clearScreen = paddedCapability("clear");
+    caps.clearToLineEnd = paddedCapability("el");
+    caps.eraseCharacters = stringCapability("ech");
+    caps.resetAttributes = paddedCapability("sgr0");
+    caps.bold = paddedCapability("bold");
+    caps.blink = paddedCapability("blink");
+    caps.reverse = paddedCapability("rev");
+    caps.setForeground = stringCapability("setaf");
+    caps.setBackground = stringCapability("setab");
+    caps.cursorInvisible = paddedCapability("civis");
+    caps.cursorNormal = paddedCapability("cnorm");
+    caps.enterAlternateScreen = paddedCapability("smcup");
+    caps.exitAlternateScreen = paddedCapability("rmcup");
+    caps.autoMarginsOff = paddedCapability("rmam");
+    caps.autoMarginsOn = paddedCapability("smam");
+    caps.bell = paddedCapability("bel");
+    // The flash waits while the screen shows reversed ("$<100/>"): it is
+    // kept as it stands and sent by sendCapability when it is wanted.
+    caps.flash = stringCapability("flash");
+    caps.alternateCharset = stringCapability("acsc");
+    caps.enterAlternateCharset = paddedCapability("smacs");
+    caps.exitAlternateCharset = paddedCapability("rmacs");
+    caps.enableAlternateCharset = paddedCapability("enacs");
+    caps.colors = caps.setForeground.empty() || caps.setBackground.empty() ? 0 : numberCapability("colors");
+    caps.autoMargins = flagCapability("am");
+    caps.wrapGlitch = flagCapability("xenl");
+    caps.backColourErase = flagCapability("bce");
+    caps.lines = numberCapability("lines");
+    caps.columns = numberCapability("cols");
+    for (std::string_view name : keyCapabilities()) {
+        std::string sequence = stringCapability(std::string(name).c_str());
+        if (!sequence.empty()) caps.keySequences.emplace_back(sequence, *keyOfCapability(name));
+    }
+
+    if (caps.cursorAddress.empty()) {
+        throw std::runtime_error("the terminal type \"" + terminalType + "\" cannot place the cursor");
+    }
+    return caps;
+}
+
+std::string formatCapability(const std::string& capability, int first, int second) {
+    if (capability.empty()) return {};
+    const char* out = tiparm(capability.c_str(), first, second);
+    return out ? throughTputs(out) : std::string();
+}
+
+void sendCapability(const std::string& capability, int fd) {
+    if (capability.empty()) return;
+    sendingTo = fd;
+    tputs(capability.c_str(), 1, sendByte);
+    sendingTo = -1;
+}
+
+}  // namespace zp

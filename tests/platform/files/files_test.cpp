@@ -1,0 +1,646 @@
+#include "platform/files/commit_notes.h"
+#include "platform/files/disk_steps.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/record_file.h"
+#include "platform/files/rewrite.h"
+#include "platform/files/text_file.h"
+#include "platform/files/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/core/errors.h"
+#include "tests/support/program_fixture.h"
+
+namespace zp {
+namespace {
+
+using testing::fileText;
+
+namespace fs = std::filesystem;
+using testing::CurrentDirectory;
+using testing::TemporaryDirectory;
+using testing::asUnprivilegedUser;
+using testing::crashAtStep;
+using testing::kCrashed;
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The error number of what the call throws; 0 when it does not throw.
+template <typename Call>
+int errorNumberThrownBy(Call call, std::string* detail = nullptr) {
+    try {
+        call();
+    } catch (const RuntimeError& error) {
+        if (detail != nullptr) *detail = error.what();
+        return error.number;
+    }
+    return 0;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+std::vector<std::string> entriesOf(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// DOS names
+
+class PathResolverTest : public ::testing::Test {
+protected:
+    PathResolverTest() {
+        fs::create_directories(directory.path() / "Data" / "Sub");
+        writeBytes(directory.path() / "Data" / "ZPD010", "");
+        writeBytes(directory.path() / "Data" / "zpdmisc.001", "");
+        writeBytes(directory.path() / "Data" / "Sub" / "Report.Txt", "");
+    }
+
+    PathResolver resolverWith(std::map<std::string, std::string> variables) {
+        environment = std::move(variables);
+        return PathResolver([this](const std::string& name) -> std::optional<std::string> {
+            auto found = environment.find(name);
+            if (found == environment.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+
+    TemporaryDirectory directory;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(PathResolverTest, RelativeNamesMatchExistingComponentsWithoutRegardToCase) {
+    struct Case {
+        std::string dosName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"DATA\\ZPD010", "Data/ZPD010"},
+        {"data\\zpd010", "Data/ZPD010"},
+        {"DATA\\ZPDMISC.001", "Data/zpdmisc.001"},
+        {"data\\SUB\\report.txt", "Data/Sub/Report.Txt"},
+        {"data\\", "Data"},
+        {"data\\ZPDNEW.002", "Data/ZPDNEW.002"},        // a new file keeps the spelling given
+        {"NoSuchDir\\Data\\ZPD010", "NoSuchDir/Data/ZPD010"},  // nothing matches below a missing one
+        {"Data/Sub/REPORT.TXT", "Data/Sub/Report.Txt"},  // "/" separates as well
+        {".\\DATA\\zpd010", "./Data/ZPD010"},
+        {"data\\\\zpd010", "Data/ZPD010"},               // an empty component is skipped
+    };
+    PathResolver paths = resolverWith({});
+    CurrentDirectory inside(directory.path());
+    for (const Case& c : cases) EXPECT_EQ(paths.resolve(c.dosName), fs::path(c.expected)) << c.dosName;
+}
+
+TEST_F(PathResolverTest, AbsoluteNamesAndDrivesMapToDirectories) {
+    PathResolver paths = resolverWith({{"ZP_DRIVE_C", directory.path().string()}, {"ZP_DRIVE_Q", "/nonexistent-q"}});
+    const fs::path root = directory.path();
+    EXPECT_EQ(paths.resolve("C:\\DATA\\ZPD010"), root / "Data" / "ZPD010");
+    EXPECT_EQ(paths.resolve("c:\\data\\sub\\"), root / "Data" / "Sub");
+    EXPECT_EQ(paths.resolve("c:data\\zpd010"), root / "Data" / "ZPD010");
+    EXPECT_EQ(paths.resolve("C:"), root);
+    EXPECT_EQ(paths.resolve("q:\\ZP\\ZPD010"), fs::path("/nonexistent-q/ZP/ZPD010"));
+    EXPECT_EQ(paths.resolve((root / "DATA" / "zpd010").string()), root / "Data" / "ZPD010");
+}
+
+TEST_F(PathResolverTest, AnUnmappedDriveIsPathNotFound) {
+    PathResolver paths = resolverWith({{"ZP_DRIVE_C", directory.path().string()}, {"ZP_DRIVE_E", ""}});
+    for (std::string name : {"D:\\ZP\\ZPD010", "d:zpd010", "E:\\X"}) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy([&] { paths.resolve(name); }, &detail), errnum::pathNotFound) << name;
+        EXPECT_NE(detail.find("ZP_DRIVE_"), std::string::npos) << detail;
+    }
+}
+
+TEST_F(PathResolverTest, TheExactSpellingWinsOverAnotherCase) {
+    writeBytes(directory.path() / "Data" / "zpd010", "");
+    PathResolver paths = resolverWith({});
+    CurrentDirectory inside(directory.path());
+    EXPECT_EQ(paths.resolve("Data\\ZPD010"), fs::path("Data/ZPD010"));
+    EXPECT_EQ(paths.resolve("Data\\zpd010"), fs::path("Data/zpd010"));
+    // Neither spelled so: the first in name order, whatever order the directory lists them in.
+    EXPECT_EQ(paths.resolve("Data\\Zpd010"), fs::path("Data/ZPD010"));
+}
+
+TEST_F(PathResolverTest, BadNamesAreRefused) {
+    PathResolver paths = resolverWith({});
+    EXPECT_EQ(errorNumberThrownBy([&] { paths.resolve(""); }), errnum::badFileName);
+    EXPECT_EQ(errorNumberThrownBy([&] { paths.resolve(std::string("ZPD\0X", 5)); }), errnum::badFileName);
+}
+
+// ---------------------------------------------------------------------------
+// Record files
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return directory.path() / name; }
+    TemporaryDirectory directory;
+};
+
+TEST_F(RecordFileTest, OpeningCreatesAMissingFileEmpty) {
+    mode_t mask = ::umask(022);
+    {
+        RecordFile records(file("ZPD050"), 256);
+        EXPECT_TRUE(records.isOpen());
+        EXPECT_EQ(records.lengthBytes(), 0u);
+        EXPECT_EQ(records.recordCount(), 0.0);
+    }
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(file("ZPD050").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(RecordFileTest, ReadsPastTheEndAndPartialRecordsComeBackPaddedWithZeros) {
+    writeBytes(file("ZPDMISC.001"), std::string(256, 'A') + "BCD");
+    RecordFile records(file("ZPDMISC.001"), 256);
+    EXPECT_DOUBLE_EQ(records.recordCount(), 259.0 / 256.0);
+
+    Bytes first = records.read(1);
+    EXPECT_EQ(first, Bytes(256, 'A'));
+    Bytes partial = records.read(2);
+    ASSERT_EQ(partial.size(), 256u);
+    EXPECT_EQ(std::string(partial.begin(), partial.begin() + 3), "BCD");
+    EXPECT_TRUE(std::all_of(partial.begin() + 3, partial.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(records.read(50), Bytes(256, 0));
+    // The whole file, to its last byte, with no padding.
+    const Bytes all = records.readAll();
+    EXPECT_EQ(std::string(all.begin(), all.end()), std::string(256, 'A') + "BCD");
+}
+
+TEST_F(RecordFileTest, WritesExactlyOneRecordLength) {
+    RecordFile records(file("ZPD000"), 8);
+    records.write(3, bytesOf("XY"));                 // short: padded with zeros
+    records.write(1, bytesOf("0123456789ABCDEF"));   // long: cut
+    records.sync();
+    EXPECT_EQ(records.lengthBytes(), 24u);
+    EXPECT_EQ(fileText(file("ZPD000")), std::string("01234567") + std::string(8, '\0') + "XY" + std::string(6, '\0'));
+
+    records.write(2, bytesOf("middle!!"));
+    EXPECT_EQ(records.read(2), Bytes({'m', 'i', 'd', 'd', 'l', 'e', '!', '!'}));
+    EXPECT_EQ(records.recordCount(), 3.0);
+}
+
+TEST_F(RecordFileTest, KeepsWorkingAfterAMoveAndRefusesUseWhenClosed) {
+    RecordFile original(file("ZPD010"), 33);
+    original.write(1, bytesOf("01STORE"));
+    RecordFile moved(std::move(original));
+    EXPECT_FALSE(original.isOpen());
+    EXPECT_EQ(moved.read(1)[2], 'S');
+
+    moved.close();
+    EXPECT_FALSE(moved.isOpen());
+    moved.close();  // a second close does nothing
+    EXPECT_EQ(errorNumberThrownBy([&] { moved.read(1); }), errnum::badFileName);
+    EXPECT_EQ(errorNumberThrownBy([&] { moved.write(1, bytesOf("x")); }), errnum::badFileName);
+}
+
+TEST_F(RecordFileTest, FailuresCarryTheBasicNumberAndNameTheFile) {
+    writeBytes(file("plain"), "not a directory");
+    fs::create_directory(file("adirectory"));
+    RecordFile records(file("ZPD050"), 256);
+
+    struct Case {
+        std::string what;
+        std::function<void()> call;
+        int number;
+    };
+    const Case cases[] = {
+        {"record 0", [&] { records.read(0); }, errnum::badRecordNumber},
+        {"negative record", [&] { records.write(-4, bytesOf("x")); }, errnum::badRecordNumber},
+        {"huge record", [&] { records.read(std::numeric_limits<long>::max()); }, errnum::badRecordNumber},
+        {"path through a file", [&] { RecordFile(file("plain") / "ZPD050", 256); }, errnum::pathNotFound},
+        {"a directory", [&] { RecordFile(file("adirectory"), 256); }, errnum::pathFileAccess},
+        {"missing directory", [&] { RecordFile(file("missing") / "ZPD050", 256); }, errnum::fileNotFound},
+    };
+    for (const Case& c : cases) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy(c.call, &detail), c.number) << c.what;
+        EXPECT_NE(detail.find(directory.path().string()), std::string::npos) << c.what << ": " << detail;
+    }
+}
+
+TEST_F(RecordFileTest, AReadOnlyDirectoryIsPermissionDenied) {
+    if (runningAsRoot()) GTEST_SKIP() << "permissions do not apply to root";
+    fs::create_directory(file("locked"));
+    fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(errorNumberThrownBy([&] { RecordFile(file("locked") / "ZPD050", 256); }), errnum::permissionDenied);
+    fs::permissions(file("locked"), fs::perms::owner_all);
+}
+
+// ---------------------------------------------------------------------------
+// Text files
+
+class TextFileTest : public RecordFileTest {};
+
+TEST_F(TextFileTest, ReadsCrLfAndLoneLfLines) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+        {"ONE\nTWO\n", {"ONE", "TWO"}},
+        {"ONE\r\n\r\nTHREE", {"ONE", "", "THREE"}},  // an empty line, a last line without its end
+        {"A\rB\r\n", {"A\rB"}},                       // a lone CR is part of the line
+        {std::string("NUL\0BYTE\r\n", 10), {std::string("NUL\0BYTE", 8)}},
+    };
+    for (const Case& c : cases) {
+        writeBytes(file("ZPDCOMM.CMD"), c.bytes);
+        EXPECT_EQ(text_file::readLines(file("ZPDCOMM.CMD")), c.lines) << c.bytes;
+    }
+}
+
+TEST_F(TextFileTest, WritesAndAppendsCrLfLines) {
+    text_file::writeLines(file("ZPD111"), {"FIRST", "", "THIRD"});
+    EXPECT_EQ(fileText(file("ZPD111")), "FIRST\r\n\r\nTHIRD\r\n");
+
+    text_file::appendLine(file("ZPDELOG"), "line one");
+    text_file::appendLine(file("ZPDELOG"), "line two");
+    EXPECT_EQ(fileText(file("ZPDELOG")), "line one\r\nline two\r\n");
+    EXPECT_EQ(text_file::readLines(file("ZPDELOG")), (std::vector<std::string>{"line one", "line two"}));
+}
+
+TEST_F(TextFileTest, AMissingFileIsFileNotFound) {
+    std::string detail;
+    EXPECT_EQ(errorNumberThrownBy([&] { text_file::readLines(file("ZPDNONE")); }, &detail), errnum::fileNotFound);
+    EXPECT_NE(detail.find("ZPDNONE"), std::string::npos);
+    EXPECT_EQ(errorNumberThrownBy([&] { text_file::appendLine(file("none") / "ZPDELOG", "x"); }),
+              errnum::fileNotFound);
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+class WholeFileTest : public RecordFileTest {};
+
+TEST_F(WholeFileTest, ExistenceLengthAndDeletion) {
+    writeBytes(file("ZPDHOUR.001"), "12345");
+    fs::create_directory(file("dir"));
+    EXPECT_TRUE(fileExists(file("ZPDHOUR.001")));
+    EXPECT_FALSE(fileExists(file("ZPDHOUR.002")));
+    EXPECT_FALSE(fileExists(file("dir")));
+    EXPECT_EQ(fileLength(file("ZPDHOUR.001")), 5u);
+    EXPECT_EQ(errorNumberThrownBy([&] { fileLength(file("ZPDHOUR.002")); }), errnum::fileNotFound);
+
+    deleteFile(file("ZPDHOUR.001"));
+    EXPECT_FALSE(fileExists(file("ZPDHOUR.001")));
+    EXPECT_EQ(errorNumberThrownBy([&] { deleteFile(file("ZPDHOUR.001")); }), errnum::fileNotFound);
+}
+
+TEST_F(WholeFileTest, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
+    writeBytes(file("ZPD111"), "old contents that are longer");
+    fs::permissions(file("ZPD111"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeFileAtomically(file("ZPD111"), bytesOf("new"));
+    EXPECT_EQ(fileText(file("ZPD111")), "new");
+    EXPECT_EQ(fs::status(file("ZPD111")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    writeFileAtomically(file("fresh"), bytesOf(""));
+    EXPECT_TRUE(fileExists(file("fresh")));
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD111", "fresh"}));
+}
+
+// A write that fails half-way (the file size limit stops it even for root)
+// leaves the old file whole and no temporary file behind.
+TEST_F(WholeFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
+    writeBytes(file("ZPD050"), "the old records");
+    std::string big(64 * 1024, 'x');
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int number = errorNumberThrownBy([&] { writeFileAtomically(file("ZPD050"), bytesOf(big)); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(fileText(file("ZPD050")), "the old records");
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPD050"}));
+}
+
+TEST_F(WholeFileTest, AtomicWriteFailuresAreReported) {
+    writeBytes(file("plain"), "x");
+    fs::create_directory(file("dir"));
+    EXPECT_EQ(errorNumberThrownBy([&] { writeFileAtomically(file("plain") / "ZPD050", bytesOf("x")); }),
+              errnum::pathNotFound);
+    EXPECT_EQ(errorNumberThrownBy([&] { writeFileAtomically(file("dir"), bytesOf("x")); }), errnum::pathFileAccess);
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"dir", "plain"}));
+}
+
+TEST_F(WholeFileTest, AtomicWriteIntoAReadOnlyDirectoryFails) {
+    if (runningAsRoot()) GTEST_SKIP() << "permissions do not apply to root";
+    fs::create_directory(file("locked"));
+    writeBytes(file("locked") / "ZPD000", "old");
+    fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(errorNumberThrownBy([&] { writeFileAtomically(file("locked") / "ZPD000", bytesOf("new")); }),
+              errnum::permissionDenied);
+    fs::permissions(file("locked"), fs::perms::owner_all);
+    EXPECT_EQ(fileText(file("locked") / "ZPD000"), "old");
+}
+
+
+// ---------------------------------------------------------------------------
+// Opened for what they are used for
+
+// A file only read is opened read-only: one its user may not write is read
+// all the same, and a missing one is not created.
+TEST_F(RecordFileTest, AFileOnlyReadIsOpenedReadOnlyAndNeverCreated) {
+    writeBytes(file("ZPD000"), std::string(128, 'D'));
+    fs::permissions(file("ZPD000"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(directory.path(), fs::perms::all);
+    EXPECT_EQ(asUnprivilegedUser([&] {
+                  const RecordFile drives(file("ZPD000"), 128, OpenMode::readOnly);
+                  if (drives.read(1) != Bytes(128, 'D')) return 1;
+                  if (errorNumberThrownBy([&] { RecordFile(file("ZPD000"), 128); }) != errnum::permissionDenied)
+                      return 2;
+                  return readRegularFile(file("ZPD000")).size() == 128 ? 0 : 3;
+              }),
+              0);
+
+    EXPECT_EQ(errorNumberThrownBy([&] { RecordFile(file("ZPD006"), 256, OpenMode::readOnly); }), errnum::fileNotFound);
+    EXPECT_EQ(errorNumberThrownBy([&] { readRegularFile(file("ZPD006")); }), errnum::fileNotFound);
+    EXPECT_EQ(readRegularFileIfPresent(file("ZPD006")), std::nullopt);
+    EXPECT_FALSE(fs::exists(file("ZPD006")));
+}
+
+// A directory, a FIFO or a device where a file should be is refused with 75
+// by every way in, at once: a FIFO nobody writes to is never waited on.
+TEST_F(RecordFileTest, OnlyRegularFilesAreDataFiles) {
+    fs::create_directory(file("adirectory"));
+    ASSERT_EQ(::mkfifo(file("afifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", file("adevice"));  // a link is followed where a file is only read
+    struct Way {
+        std::string name;
+        std::function<void(const fs::path&)> open;
+    };
+    const Way ways[] = {
+        {"record file, read only", [](const fs::path& p) { RecordFile(p, 256, OpenMode::readOnly); }},
+        {"record file", [](const fs::path& p) { RecordFile(p, 256); }},
+        {"whole file read", [](const fs::path& p) { readRegularFile(p); }},
+        {"text lines read", [](const fs::path& p) { text_file::readLines(p); }},
+        {"line appended", [](const fs::path& p) { text_file::appendLine(p, "x"); }},
+        {"whole file rewritten", [](const fs::path& p) { writeFileAtomically(p, bytesOf("x")); }},
+    };
+    for (const char* name : {"adirectory", "afifo", "adevice"}) {
+        for (const Way& way : ways) {
+            std::string detail;
+            EXPECT_EQ(errorNumberThrownBy([&] { way.open(file(name)); }, &detail), errnum::pathFileAccess)
+                << name << ", " << way.name << ": " << detail;
+            EXPECT_NE(detail.find(file(name).string()), std::string::npos) << detail;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(file("afifo")));
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"adevice", "adirectory", "afifo"}));
+}
+
+// A link planted in place of a file is never written through, whichever way
+// the file is written, nor is its target replaced; a link that leads
+// nowhere does not make its target. Directories of the path may be links.
+TEST_F(RecordFileTest, NothingIsWrittenThroughALink) {
+    TemporaryDirectory elsewhere;
+    const fs::path target = elsewhere.path() / "passwd";
+    writeBytes(target, "the target's own bytes");
+    struct Way {
+        std::string name;
+        std::function<void(const fs::path&)> write;
+    };
+    const Way ways[] = {
+        {"record written", [](const fs::path& p) { RecordFile(p, 4).write(1, bytesOf("XXXX")); }},
+        {"secret record written",
+         [](const fs::path& p) { RecordFile(p, 4, OpenMode::readWriteOwnerOnly).write(1, bytesOf("XXXX")); }},
+        {"line appended", [](const fs::path& p) { text_file::appendLine(p, "XXXX"); }},
+        {"lines rewritten", [](const fs::path& p) { text_file::writeLines(p, {"XXXX"}); }},
+        {"whole file rewritten", [](const fs::path& p) { writeFileAtomically(p, bytesOf("XXXX")); }},
+        {"rewritten with another file",
+         [](const fs::path& p) {
+             const FileImage images[] = {{p.parent_path() / "ZPDRING2.001", bytesOf("new")}, {p, bytesOf("XXXX")}};
+             writeFilesAtomically(images);
+         }},
+    };
+    for (const std::string& pointsAt : {target.string(), (elsewhere.path() / "missing").string()}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name + ", a link to " + pointsAt);
+            fs::remove(file("ZPDRING.001"));
+            fs::create_symlink(pointsAt, file("ZPDRING.001"));
+            std::string detail;
+            EXPECT_EQ(errorNumberThrownBy([&] { way.write(file("ZPDRING.001")); }, &detail), errnum::pathFileAccess);
+            EXPECT_NE(detail.find("symbolic link"), std::string::npos) << detail;
+            EXPECT_EQ(fs::read_symlink(file("ZPDRING.001")), pointsAt);
+            EXPECT_EQ(fileText(target), "the target's own bytes");
+            EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
+            EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPDRING.001"}));
+        }
+    }
+
+    fs::create_directory_symlink(elsewhere.path(), file("data"));
+    writeFileAtomically(file("data") / "ZPD050", bytesOf("through a linked directory"));
+    RecordFile(file("data") / "ZPD010", 4).write(1, bytesOf("abcd"));
+    EXPECT_EQ(fileText(elsewhere.path() / "ZPD050"), "through a linked directory");
+    EXPECT_EQ(fileText(elsewhere.path() / "ZPD010"), "abcd");
+}
+
+// A file that holds a secret is its owner's only from its creation on, and
+// stays so; an older one open to others is closed to them.
+TEST_F(RecordFileTest, ASecretFileIsReadableByItsOwnerOnly) {
+    const mode_t mask = ::umask(0);
+    RecordFile(file("ZPDCOMM.CMD"), 20, OpenMode::readWriteOwnerOnly).write(1, bytesOf("1PASSWORD"));
+    ::umask(mask);
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    writeFileAtomically(file("ZPDCOMM.CMD"), bytesOf("rewritten whole"));
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(file("ZPDCOMM.CMD"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    RecordFile(file("ZPDCOMM.CMD"), 20, OpenMode::readWriteOwnerOnly).write(1, bytesOf("2PASSWORD"));
+    EXPECT_EQ(fs::status(file("ZPDCOMM.CMD")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites cut short
+
+class RewriteTest : public RecordFileTest {
+protected:
+    // The files of a rewrite of one or two files, old and new.
+    struct Rewrite {
+        std::vector<std::string> names;
+        std::vector<std::string> before;  // empty: the file is missing
+        std::vector<std::string> after;
+    };
+
+    void putBefore(const Rewrite& r) {
+        for (const std::string& name : entriesOf(directory.path())) fs::remove(file(name));
+        for (std::size_t i = 0; i < r.names.size(); ++i)
+            if (!r.before[i].empty()) writeBytes(file(r.names[i]), r.before[i]);
+    }
+
+    void rewrite(const Rewrite& r) {
+        std::vector<FileImage> images;
+        for (std::size_t i = 0; i < r.names.size(); ++i) images.push_back({file(r.names[i]), bytesOf(r.after[i])});
+        writeFilesAtomically(images);
+    }
+
+    // How many files are new; each must be wholly old or wholly new.
+    int newFiles(const Rewrite& r) {
+        int count = 0;
+        for (std::size_t i = 0; i < r.names.size(); ++i) {
+            const std::string now = fileText(file(r.names[i]));
+            EXPECT_TRUE(now == r.before[i] || now == r.after[i]) << r.names[i] << " holds [" << now << "]";
+            count += now == r.after[i] ? 1 : 0;
+        }
+        return count;
+    }
+
+    const Rewrite kOneFile{{"ZPD050"}, {"the old store control records"}, {"the new records, longer than the old"}};
+    const Rewrite kNewFile{{"ZPDAYSTK.001"}, {""}, {"a file that was missing"}};
+    const Rewrite kTwoFiles{{"ZPDRING.001", "ZPDRING2.001"}, {"old ring-out", "old ring-out 2"}, {"new ring-out", "new 2"}};
+};
+
+// Killed at each of its steps, a rewrite leaves every file wholly old or
+// wholly new; the next open of the directory finishes a rewrite of two
+// files whose commit note was whole (both new) or drops it (both old), and
+// leaves no file of the killed process behind.
+TEST_F(RewriteTest, AKillAtEveryStepLeavesEachFileOldOrNewAndTheNextOpenTidiesUp) {
+    for (const Rewrite* r : {&kOneFile, &kNewFile, &kTwoFiles}) {
+        const std::vector<std::string> names = [&] {
+            std::vector<std::string> sorted = r->names;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }();
+        std::set<int> outcomes;
+        int step = 1;
+        for (; step < 100; ++step) {
+            SCOPED_TRACE(r->names.front() + ", killed at step " + std::to_string(step));
+            putBefore(*r);
+            const int ended = crashAtStep(step, [&] { rewrite(*r); });
+            if (ended == 0) break;
+            ASSERT_EQ(ended, kCrashed);
+            newFiles(*r);
+            finishInterruptedRewrites(directory.path());
+            const int fresh = newFiles(*r);
+            EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(r->names.size())) << fresh << " files new";
+            outcomes.insert(fresh);
+            std::vector<std::string> left = entriesOf(directory.path());
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < r->names.size(); ++i)
+                if (fresh > 0 || !r->before[i].empty()) expected.push_back(r->names[i]);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(left, expected);
+        }
+        EXPECT_GT(step, 3) << "the rewrite has steps to be killed at";
+        EXPECT_EQ(outcomes, (std::set<int>{0, static_cast<int>(r->names.size())})) << r->names.front();
+        EXPECT_EQ(newFiles(*r), static_cast<int>(r->names.size())) << "the rewrite left alone";
+    }
+}
+
+// A step before the first rename that fails (a full disk, a failing disk)
+// leaves every old file and nothing else, and says why with its number.
+TEST_F(RewriteTest, AFailureAtEveryStepBeforeTheRenamesLeavesTheOldFiles) {
+    for (const Rewrite* r : {&kOneFile, &kTwoFiles}) {
+        for (int failure : {ENOSPC, EIO}) {
+            int reached = 0;
+            for (int step = 1; step < 100; ++step) {
+                SCOPED_TRACE(r->names.front() + ", " + std::strerror(failure) + " at step " + std::to_string(step));
+                putBefore(*r);
+                int seen = 0;
+                setDiskStepHook([&](DiskStep, const fs::path&) { return ++seen == step ? failure : 0; });
+                const int number = errorNumberThrownBy([&] { rewrite(*r); });
+                setDiskStepHook(nullptr);
+                if (seen < step) break;
+                if (newFiles(*r) > 0) break;  // failed among the renames: the next test's case
+                reached = step;
+                EXPECT_EQ(number, errorNumberOf(failure));
+                EXPECT_EQ(newFiles(*r), 0);
+                std::vector<std::string> expected = r->names;
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(entriesOf(directory.path()), expected);
+            }
+            EXPECT_GT(reached, 2);
+        }
+    }
+}
+
+// The second rename of two failing: the error says which file is new and
+// which old, and once this process is gone the next open finishes it.
+TEST_F(RewriteTest, AFailureBetweenTwoRenamesIsFinishedByTheNextOpen) {
+    putBefore(kTwoFiles);
+    const int ended = testing::inChildProcess([&] {
+        int renames = 0;
+        setDiskStepHook([&](DiskStep kind, const fs::path&) {
+            return kind == DiskStep::rename && ++renames == 2 ? EIO : 0;
+        });
+        std::string detail;
+        const int number = errorNumberThrownBy([&] { rewrite(kTwoFiles); }, &detail);
+        const bool said = detail.find("ZPDRING.001 new, ZPDRING2.001 old") != std::string::npos;
+        return number == errnum::deviceIO && said ? 0 : 1;
+    });
+    ASSERT_EQ(ended, 0);
+    EXPECT_EQ(fileText(file("ZPDRING.001")), "new ring-out");
+    EXPECT_EQ(fileText(file("ZPDRING2.001")), "old ring-out 2");
+
+    RecordFile(file("ZPDRING2.001"), 180, OpenMode::readOnly);
+    EXPECT_EQ(newFiles(kTwoFiles), 2);
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"ZPDRING.001", "ZPDRING2.001"}));
+}
+
+// Only what processes of this machine that are gone left is finished or
+// removed: a running writer's files, another machine's and a commit note
+// cut short (whose renames never began) are not acted on.
+TEST_F(RewriteTest, OnlyTheLeftoversOfProcessesThatAreGoneAreTidiedUp) {
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string here = host;
+    const std::string running = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+    writeBytes(file("ZPD050"), "old");
+    writeBytes(file(".ZPD050.zp-tmp-" + here + "-" + dead + "-1"), "half-written");
+    writeBytes(file(".ZPD050.zp-tmp-" + here + "-" + running + "-2"), "being written");
+    writeBytes(file(".ZPD050.zp-tmp-elsewhere-" + dead + "-3"), "another machine's");
+    writeBytes(file(".ZPDRING.001.zp-tmp-" + here + "-" + dead + "-4"), "new, but its note was cut short");
+    writeBytes(file(".zp-commit-" + here + "-" + dead + "-5"), "ZP COMMIT NOTE 1\n.ZPDRING.001.zp-tmp-" + here + "-" + dead + "-4\n");
+    writeBytes(file("ZPDRING.001"), "old ring-out");
+
+    RecordFile(file("ZPD050"), 256);
+    std::vector<std::string> kept{".ZPD050.zp-tmp-" + here + "-" + running + "-2",
+                                  ".ZPD050.zp-tmp-elsewhere-" + dead + "-3", "ZPD050", "ZPDRING.001"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entriesOf(directory.path()), kept);
+    EXPECT_EQ(fileText(file("ZPD050")), "old");
+    EXPECT_EQ(fileText(file("ZPDRING.001")), "old ring-out");
+}
+
+}  // namespace
+}  // namespace zp

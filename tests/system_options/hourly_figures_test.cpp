@@ -1,0 +1,265 @@
+// The hourly figures table of the system options program (function 7): the
+// screen, the hour prompt and its wrap round the day, the editing that
+// cycles through the hours, the figures it takes and refuses, and the save
+// that rewrites the file keeping every byte it does not edit.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/encoding.h"
+#include "library/errhand.h"
+#include "library/store_check.h"
+#include "library/text.h"
+#include "system_options/system_options.h"
+#include "tests/support/program_fixture.h"
+
+namespace zp {
+namespace {
+
+using testing::fileBytes;
+using testing::putFile;
+
+constexpr int kRecord = 24;
+
+// Four bytes of a single as the file holds it.
+std::array<std::uint8_t, 4> single(float value) { return mbfSingleFromFloat(value); }
+
+void putSingle(Bytes& file, int hour, int firstByte, float value) {
+    const auto bytes = single(value);
+    std::copy(bytes.begin(), bytes.end(), file.begin() + (hour - 1) * kRecord + firstByte - 1);
+}
+
+float singleAt(const Bytes& file, int hour, int firstByte) {
+    const std::size_t at = static_cast<std::size_t>((hour - 1) * kRecord + firstByte - 1);
+    return floatFromMbfSingle(std::span<const std::uint8_t, 4>(file.data() + at, 4));
+}
+
+// Bytes that tell their place, with a valid single of a small value in
+// every figure, so that a figure or a reserved byte that moved shows.
+Bytes patternedTable(int records) {
+    Bytes file(static_cast<std::size_t>(records * kRecord));
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>((i * 13 + 7) % 251 + 1);
+    for (int hour = 1; hour <= records; ++hour) {
+        putSingle(file, hour, 1, 100.25f + hour);
+        putSingle(file, hour, 5, static_cast<float>(hour * 3));
+        putSingle(file, hour, 13, 20.5f + hour);
+        putSingle(file, hour, 17, 1.5f * hour);
+    }
+    return file;
+}
+
+struct HourlyRun : testing::ProgramFixture {
+    HourlyRun() {
+        block.setText(slot::storeNumber, "001");
+        block.setText(slot::storeTitle, "001 Main Street");
+    }
+    std::filesystem::path table() const { return directory.path() / "ZPDHOUR.001"; }
+
+    // Function 7 with these keys: text is typed a character at a time.
+    HandOver run(const std::vector<std::string>& inputs) {
+        for (const std::string& input : inputs) testing::pressInput(keyboard, input);
+        block.setNumber(slot::functionCode, 7);
+        const HandOver handOver = systemOptions::run(ctx);
+        EXPECT_EQ(keyboard.remaining(), 0u) << "keys left over";
+        return handOver;
+    }
+    HandOver mainMenu() const { return HandOver{HandOver::Kind::handOver, directory.prefix() + "ZP0000"}; }
+    testing::CurrentDirectory cwd{directory.path()};
+};
+
+class HourlyFiguresTest : public ::testing::Test, public HourlyRun {};
+
+const std::string kV(1, '\xB3');
+
+TEST_F(HourlyFiguresTest, TheTableShowsBothHalvesWithTheirBorders) {
+    Bytes file(24 * kRecord, 0);
+    putSingle(file, 1, 1, 12.346f);
+    putSingle(file, 1, 5, 41);
+    putSingle(file, 1, 13, 999.5f);
+    putSingle(file, 1, 17, 0.25f);
+    putSingle(file, 13, 1, 1234.5f);
+    putSingle(file, 13, 13, 1234.5f);  // wider than the old labour templates
+    putSingle(file, 13, 17, 2000.06f);
+    putSingle(file, 24, 5, 9999);
+    putFile(table(), file);
+    Screen shown;
+    keyboard.beforeKey = [&](const Key&) { shown = screen; };
+    run({"F1"});
+    screen = shown;
+
+    EXPECT_EQ(rowText(1), trimRight(centreTitle("Update hourly figures table")));
+    EXPECT_EQ(attrAt(1, 27), kHighlight);
+    const std::string heading = "Hour Sales  Trans   Lab $  Lab Hours   ";
+    EXPECT_EQ(screen.text(3, 1, 79), heading + " " + heading);
+    const std::string top = "\xD5\xCD\xCD\xD1" + std::string(7, '\xCD') + "\xD1" + std::string(5, '\xCD') + "\xD1" +
+                            std::string(8, '\xCD') + "\xD1" + std::string(11, '\xCD') + "\xB8";
+    const std::string bottom = "\xD4\xCD\xCD\xCF" + std::string(7, '\xCD') + "\xCF" + std::string(5, '\xCD') + "\xCF" +
+                               std::string(8, '\xCD') + "\xCF" + std::string(11, '\xCD') + "\xBE";
+    EXPECT_EQ(screen.text(4, 1, 79), top + " " + top);
+    EXPECT_EQ(screen.text(17, 1, 79), bottom + " " + bottom);
+    // Hour 1 and hour 13 on row 5; values below 1000 as the old templates
+    // showed them, wider ones as their fields take them.
+    EXPECT_EQ(screen.text(5, 1, 79), kV + " 1" + kV + "  12.35" + kV + "   41" + kV + " 999.50 " + kV + "    0.3    " + kV +
+                                         " " + kV + "13" + kV + "1234.50" + kV + "    0" + kV + "1234.50 " + kV +
+                                         " 2000.1    " + kV);
+    EXPECT_EQ(screen.text(16, 41, 39), kV + "24" + kV + "   0.00" + kV + " 9999" + kV + "   0.00 " + kV + "    0.0    " + kV);
+    EXPECT_EQ(rowText(19), "[U]pdate tables   [F1]Exit  :");
+}
+
+TEST_F(HourlyFiguresTest, AStoredValueTooWideIsCutToItsFieldAndLeavesTheBarsAlone) {
+    Bytes file(24 * kRecord, 0);
+    putSingle(file, 12, 1, 123456789.0f);
+    putSingle(file, 24, 17, -1.0e30f);
+    putFile(table(), file);
+    run({"F1"});
+    // Hour 12 on row 16 at column 1, hour 24 on the same row at column 41.
+    EXPECT_EQ(screen.text(16, 4, 9), kV + "%123456" + kV);
+    EXPECT_EQ(screen.text(16, 67, 13), kV + " %-1000    " + kV);
+    EXPECT_EQ(screen.text(16, 80, 1), " ");
+    // Saved untouched.
+    EXPECT_EQ(fileBytes(table()), file);
+}
+
+// Where the hour typed leads: the sales field of the wrapped hour.
+TEST(HourlyFigures, TheHourWrapsRoundTheDay) {
+    struct Case {
+        std::vector<std::string> keys;
+        int hour;  // whose sales become 5
+    };
+    const Case cases[] = {
+        {{"U", "7", "Enter", "5", "Enter", "F1"}, 7},
+        {{"U", "0", "Enter", "5", "Enter", "F1"}, 24},
+        {{"U", "25", "5", "Enter", "F1"}, 1},
+        {{"U", "99", "5", "Enter", "F1"}, 1},
+        {{"U", "-3", "5", "Enter", "F1"}, 24},
+        {{"U", "13", "5", "Enter", "F1"}, 13},
+        {{"U", "2.", "5", "Enter", "F1"}, 2},
+        {{"U", "1", "Enter", "Back", "5", "Enter", "F1"}, 24},       // back from hour 1's sales
+        {{"U", "14", "Back", "5", "Enter", "F1"}, 13},               // back from hour 14's sales
+        {{"U", "24", "Enter", "Enter", "Enter", "Enter", "5", "Enter", "F1"}, 1},  // on past hour 24
+        {{"U", "3", "Enter", "Enter", "Back", "Back", "5", "Enter", "F1"}, 2},  // back within the hour, then to hour 2
+    };
+    for (const Case& c : cases) {
+        HourlyRun program;
+        std::string trace;
+        for (const std::string& key : c.keys) trace += key + " ";
+        SCOPED_TRACE(trace);
+        program.run(c.keys);
+        const Bytes file = fileBytes(program.table());
+        ASSERT_EQ(file.size(), 24u * kRecord);
+        for (int hour = 1; hour <= 24; ++hour)
+            EXPECT_EQ(singleAt(file, hour, 1), hour == c.hour ? 5.0f : 0.0f) << "hour " << hour;
+    }
+}
+
+TEST_F(HourlyFiguresTest, TypedFiguresAreStoredAndShownInTheirTemplates) {
+    run({"U", "1", "Enter", "12.346", "Enter", "A", "Enter", "1234.5", "Enter", "9999.9", "Enter", "F1"});
+    const Bytes file = fileBytes(table());
+    EXPECT_EQ(singleAt(file, 1, 1), 12.346f);
+    EXPECT_EQ(singleAt(file, 1, 5), 0.0f) << "a letter stores 0";
+    EXPECT_EQ(singleAt(file, 1, 13), 1234.5f);
+    EXPECT_EQ(singleAt(file, 1, 17), 9999.9f);
+    EXPECT_EQ(screen.text(5, 5, 7), "  12.35");
+    EXPECT_EQ(screen.text(5, 14, 4), "   0");
+    EXPECT_EQ(screen.text(5, 19, 7), "1234.50");
+    EXPECT_EQ(screen.text(5, 29, 6), "9999.9");
+    EXPECT_EQ(screen.text(5, 1, 39), kV + " 1" + kV + "  12.35" + kV + "    0" + kV + "1234.50 " + kV + " 9999.9    " + kV);
+}
+
+TEST_F(HourlyFiguresTest, AFigureItsFieldCannotHoldIsRefusedAndTheFieldReadAgain) {
+    struct Case {
+        std::string typed;
+        int byte;           // the field's first byte
+        std::size_t skips;  // Enters before the field
+    };
+    const Case cases[] = {
+        {"2E38", 1, 0}, {"1E39", 1, 0}, {"10000", 1, 0}, {"-1000", 1, 0}, {"1E4", 5, 1},
+        {"99999", 13, 2}, {"10000", 17, 3}, {"-1000", 17, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HourlyRun program;
+        std::vector<std::string> keys{"U", "5", "Enter"};
+        for (std::size_t i = 0; i < c.skips; ++i) keys.push_back("Enter");
+        keys.insert(keys.end(), {c.typed, "Enter", "Esc", "7", "Enter", "F1"});
+        std::string message;
+        program.keyboard.beforeKey = [&](const Key& key) {
+            if (key == keys::Esc) message = program.rowText(14);
+        };
+        EXPECT_EQ(program.run(keys), program.mainMenu());
+        EXPECT_NE(message.find("Does not fit the field"), std::string::npos) << message;
+        EXPECT_EQ(singleAt(fileBytes(program.table()), 5, c.byte), 7.0f) << "the same field again";
+    }
+}
+
+TEST_F(HourlyFiguresTest, TheSaveKeepsEveryByteItDidNotEdit) {
+    Bytes original = patternedTable(26);
+    original.erase(original.end() - 5, original.end());  // a cut record behind the table
+    putFile(table(), original);
+    run({"U", "3", "Enter", "1.5", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "42", "Enter", "F1"});
+    Bytes expected = original;
+    putSingle(expected, 3, 1, 1.5f);
+    putSingle(expected, 4, 13, 42);
+    EXPECT_EQ(fileBytes(table()), expected);
+}
+
+TEST_F(HourlyFiguresTest, ANewTableHasAll24HoursAfterTheSave) {
+    EXPECT_EQ(run({"U", "24", "3", "Enter", "F1"}), mainMenu());
+    Bytes expected(24 * kRecord, 0);
+    putSingle(expected, 24, 1, 3);
+    EXPECT_EQ(fileBytes(table()), expected);
+}
+
+TEST(HourlyFigures, EveryWayOutSavesTheTable) {
+    const std::vector<std::vector<std::string>> ways = {
+        {"F1"},                                 // the command prompt
+        {"U", "F1"},                            // the hour prompt
+        {"U", "Enter", "F1"},                   // no hour: the command prompt again
+        {"U", "Back", "F1"},                    // back from the hour prompt
+        {"U", "6", "Enter", "Enter", "F1"},     // a figure field
+    };
+    for (const auto& way : ways) {
+        HourlyRun program;
+        putFile(program.table(), patternedTable(2));
+        Bytes expected = patternedTable(2);
+        expected.resize(24 * kRecord, 0);
+        EXPECT_EQ(program.run(way), program.mainMenu());
+        EXPECT_EQ(fileBytes(program.table()), expected) << way.size();
+    }
+}
+
+TEST_F(HourlyFiguresTest, AnyOtherCommandIsAnInvalidSelection) {
+    std::vector<std::string> boxes;
+    keyboard.beforeKey = [&](const Key& key) {
+        if (key == keys::Esc) boxes.push_back(rowText(13) + "|" + rowText(14));
+    };
+    run({"X", "Esc", "Enter", "Esc", "F1"});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Data entry error [ X ]"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("Data entry error [  ]"), std::string::npos) << boxes[1];
+    for (const std::string& box : boxes) EXPECT_NE(box.find(kInvalidSelection), std::string::npos);
+}
+
+TEST_F(HourlyFiguresTest, TheHourPromptShowsTheExitNote) {
+    std::string note;
+    keyboard.beforeKey = [&](const Key& key) {
+        if (key == keys::F1) note = rowText(23);
+    };
+    run({"U", "8", "Enter", "F1"});
+    EXPECT_EQ(note, trimRight(centreTitle("[ Press [F1] to exit when update is completed ]")));
+    EXPECT_EQ(rowText(20).substr(0, 23), "Enter hour to change  :");
+}
+
+TEST_F(HourlyFiguresTest, WithoutAStoreNoFileIsMade) {
+    block.setText(slot::storeNumber, "XXX");
+    EXPECT_EQ(run({"Esc"}), mainMenu());
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+}  // namespace
+}  // namespace zp

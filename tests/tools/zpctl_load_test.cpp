@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "library/encoding.h"
+#include "platform/files/bytes.h"
+#include "store_files/layouts.h"
+#include "store_files/store_files.h"
+#include "system_options/layouts.h"
+#include "tests/support/program_fixture.h"
+#include "tools/commands.h"
+
+namespace zp::tools {
+namespace {
+
+using testing::fileBytes;
+using testing::putFile;
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun load(const Args& args, const std::string& lines) {
+    std::istringstream in(lines);
+    std::ostringstream out, err;
+    const int status = loadCommand(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+CommandRun dump(const Args& args) {
+    std::ostringstream out, err;
+    const int status = dumpCommand(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// The file type of each demo store's polling parameter file.
+const std::map<std::string, std::string> kDemoPollingTypes = {
+    {"ZPD055.001", "1"}, {"ZPD055.002", "2"}, {"ZPD055.003", "4"}, {"ZPD055.004", "3"}};
+
+Args withType(const fs::path& file) {
+    const auto type = kDemoPollingTypes.find(file.filename().string());
+    if (type == kDemoPollingTypes.end()) return {file.string()};
+    return {"--type", type->second, file.string()};
+}
+
+class LoadTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return directory.path() / name; }
+    testing::TemporaryDirectory directory;
+};
+
+// Every file of a demo installation that dump knows comes back byte for
+// byte: loaded over itself (nothing to change), and loaded into a new file
+// from nothing but its dump.
+TEST_F(LoadTest, EveryKnownFileOfTheDemoComesBackByteForByte) {
+    std::ostringstream out, err;
+    ASSERT_EQ(initCommand({"--demo", "--programs-from", directory.path().string(), file("suite").string()}, out, err), 0)
+        << err.str();
+    int known = 0;
+    for (const fs::path& home : {file("suite"), file("suite") / "data"}) {
+        for (const auto& entry : fs::directory_iterator(home)) {
+            if (!entry.is_regular_file() || entry.is_symlink()) continue;
+            const fs::path path = entry.path();
+            const CommandRun dumped = dump(withType(path));
+            if (dumped.status != 0) continue;
+            ++known;
+            const Bytes original = fileBytes(path);
+            SCOPED_TRACE(path.filename().string());
+
+            const CommandRun over = load(withType(path), dumped.out);
+            EXPECT_EQ(over.status, 0) << over.err;
+            EXPECT_NE(over.out.find("no change"), std::string::npos) << over.out;
+            EXPECT_EQ(fileBytes(path), original);
+
+            fs::remove(path);
+            const CommandRun anew = load(withType(path), dumped.out);
+            EXPECT_EQ(anew.status, 0) << anew.err;
+            EXPECT_EQ(fileBytes(path), original);
+        }
+    }
+    EXPECT_GT(known, 0);
+}
+
+// Every file dump knows, filled with bytes of every value (odd encodings,
+// control characters, a password) and ending in a partial record, comes
+// back byte for byte when its dump is loaded over it.
+TEST_F(LoadTest, AnyBytesOfEveryKnownFileComeBackByteForByte) {
+    const std::vector<std::pair<std::string, Args>> files = {
+        {"ZPD010", {}},        {"ZPD050", {}},         {"ZPDMISC.001", {}},  {"ZPDPCT", {}},
+        {"ZPD006", {}},        {"ZPD000", {}},         {"ZPDPAY.001", {}},   {"ZPDINVT.001", {}},
+        {"rptdir", {}},        {"ZPD111", {}},         {"ZPDCOMM.CMD", {}},  {"ZPDHOUR.001", {}},
+        {"ZPD500.001", {}},    {"ZPDRING.001", {}},    {"ZPDRING2.001", {}}, {"ZPDAYSTK.001", {}},
+        {"ZPD056.001", {}},    {"ZPDHACT.001", {}},    {"ZPDJCODE.001", {}}, {"ZPDCREF.001", {}},
+        {"ZPD055.001", {"--type", "1"}}, {"ZPD055.002", {"--type", "2"}}, {"ZPD055.003", {"--type", "3"}},
+        {"ZPD055.004", {"--type", "4"}},
+    };
+    std::uint32_t seed = 12345;
+    for (const auto& [name, type] : files) {
+        SCOPED_TRACE(name);
+        Bytes bytes(2000 + name.size() * 7);
+        for (std::uint8_t& b : bytes) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        putFile(file(name), bytes);
+        Args args = type;
+        args.push_back(file(name).string());
+        const CommandRun dumped = dump(args);
+        ASSERT_EQ(dumped.status, 0) << dumped.err;
+        const CommandRun run = load(args, dumped.out);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("no change"), std::string::npos) << run.out;
+        EXPECT_EQ(fileBytes(file(name)), bytes);
+    }
+}
+
+// Bytes whose value reads back in another encoding (an MBF zero with a
+// mantissa, a partial last record) are kept when the value is not changed.
+TEST_F(LoadTest, BytesThatDecodeAsTheGivenValueAreKept) {
+    namespace scr = storeControlRecord;
+    Bytes record = storeFiles::newStoreControlRecord("001", "Main Street Grill");
+    auto payables = RecordView(record).raw(scr::payablesAccount);
+    payables[0] = 0x12;  // exponent 0: the number 0, whatever the mantissa holds
+    payables[3] = 0x00;
+    Bytes all = record;
+    all.insert(all.end(), record.begin(), record.begin() + 10);
+    putFile(file("ZPD050"), all);
+    const CommandRun dumped = dump({file("ZPD050").string()});
+    ASSERT_EQ(dumped.status, 0);
+    ASSERT_NE(dumped.out.find("\"payablesAccount\":0,"), std::string::npos) << dumped.out;
+
+    const CommandRun run = load({file("ZPD050").string()}, dumped.out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileBytes(file("ZPD050")), all);
+}
+
+TEST_F(LoadTest, AMaskedPasswordIsKeptAndOtherFieldsChange) {
+    namespace ms = systemOptions::modemSetupRecord;
+    Bytes record(ms::recordLength, ' ');
+    RecordView(record).setText(ms::modemPort, "1");
+    RecordView(record).setText(ms::communicationsPassword, "SECRET12");
+    Bytes all = record;
+    all.insert(all.end(), record.begin(), record.begin() + 9);  // part of the password in a partial record
+    putFile(file("ZPDCOMM.CMD"), all);
+    std::string lines = dump({file("ZPDCOMM.CMD").string()}).out;
+    ASSERT_EQ(lines.find("SECRET"), std::string::npos);
+    lines.replace(lines.find("\"modemPort\":\"1\""), 15, "\"modemPort\":\"2\"");
+
+    const CommandRun run = load({file("ZPDCOMM.CMD").string()}, lines);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Bytes expected = all;
+    expected[0] = '2';
+    EXPECT_EQ(fileBytes(file("ZPDCOMM.CMD")), expected);
+}
+
+// A changed field is written and nothing else; --dry-run only says so.
+TEST_F(LoadTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
+    namespace cp = commParamRecord;
+    Bytes record = cp::layout.newRecord();
+    RecordView(record).setText(cp::maximumCalls, "05");
+    RecordView(record).setText(cp::recordKey, "001");
+    putFile(file("ZPDPCT"), record);
+    const std::string change = "{\"record\":1,\"maximumCalls\":\"07\"}\n{\"record\":2,\"recordKey\":\"T01\"}\n";
+
+    const CommandRun dry = load({"--dry-run", file("ZPDPCT").string()}, change);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("record 1: maximumCalls \"05\" -> \"07\""), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("record 2: new"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("nothing written"), std::string::npos) << dry.out;
+    EXPECT_EQ(fileBytes(file("ZPDPCT")), record);
+
+    const CommandRun run = load({file("ZPDPCT").string()}, change);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Bytes expected = record;
+    RecordView(expected).setText(cp::maximumCalls, "07");
+    Bytes added = cp::layout.newRecord();
+    RecordView(added).setText(cp::recordKey, "T01");
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(fileBytes(file("ZPDPCT")), expected);
+}
+
+// Each refusal names its line, and the file stays as it was.
+TEST_F(LoadTest, ARefusedLineRefusesTheWholeInput) {
+    namespace cp = commParamRecord;
+    Bytes records = cp::layout.newRecord();
+    const Bytes second = cp::layout.newRecord();
+    records.insert(records.end(), second.begin(), second.end());
+    putFile(file("ZPDPCT"), records);
+    const std::string good = "{\"record\":1,\"maximumCalls\":\"07\"}\n";
+    const struct {
+        std::string line;
+        std::string says;
+    } cases[] = {
+        {"{\"record\":2,\"maximumCalls\":\"123\"}", "line 2: \"maximumCalls\" holds 2 characters"},
+        {"{\"record\":2,\"colour\":\"red\"}", "line 2: CommParamRecord has no field \"colour\""},
+        {"{\"record\":0,\"maximumCalls\":\"01\"}", "line 2: no record 0"},
+        {"{\"record\":4,\"maximumCalls\":\"01\"}", "line 2: record 4 lies past the end"},
+        {"{\"record\":2,\"maximumCalls\":", "line 2: not a JSON line"},
+        {"[1,2]", "line 2: not a JSON object"},
+        {"{\"record\":2,\"layout\":\"SystemRecord\"}", "line 2: record 2 is laid out as CommParamRecord"},
+        {"{\"record\":2,\"unused112\":\"00\"}", "line 2: \"unused112\" holds 16 bytes"},
+        {"{\"record\":2,\"unused112\":\"zz000000000000000000000000000000\"}", "other than hex digits"},
+        {"{\"record\":2,\"maximumCalls\":7}", "line 2: \"maximumCalls\" takes a text"},
+        {"{\"record\":2,\"maximumCalls\":\"\\u2603\"}", "code page 437 does not have"},
+        {"{\"record\":1,\"waitTime\":\"01:00\"}", "line 2: record 1 is given twice (also on line 1)"},
+        {"{\"record\":2,\"layout\":\"CommParamRecord\",\"partial\":true,\"length\":1,\"bytes\":\"41\"}\n"
+         "{\"record\":3}",
+         "can only end the file"},
+        {"{\"record\":1.5}", "line 2: \"record\" is no whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandRun run = load({file("ZPDPCT").string()}, good + c.line + "\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(fileBytes(file("ZPDPCT")), records);
+    }
+}
+
+TEST_F(LoadTest, NumbersMustFitTheirEncodings) {
+    namespace scr = storeControlRecord;
+    const Bytes record = storeFiles::newStoreControlRecord("001", "Main Street Grill");
+    putFile(file("ZPD050"), record);
+    const struct {
+        std::string line;
+        std::string says;
+    } cases[] = {
+        {"{\"record\":1,\"payablesAccount\":1e39}", "cannot hold"},
+        {"{\"record\":1,\"payablesAccount\":\"12\"}", "takes a number"},
+        {"{\"record\":1,\"yieldItem\":[1,2]}", "\"yieldItem\" takes a list of 12 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandRun run = load({file("ZPD050").string()}, c.line + "\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(fileBytes(file("ZPD050")), record);
+    }
+    const CommandRun run = load({file("ZPD050").string()}, "{\"record\":1,\"payablesAccount\":2100.5}\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_DOUBLE_EQ(ConstRecordView(fileBytes(file("ZPD050"))).number(scr::payablesAccount), 2100.5);
+}
+
+// The TYPE 1 lookup lines of a polling parameter file: 34 integers a field.
+std::string typeValues(const std::string& first) {
+    std::string list = "[" + first;
+    for (int i = 2; i <= 34; ++i) list += ",0";
+    return "{\"record\":1,\"typeValue\":" + list + "]}\n";
+}
+
+TEST_F(LoadTest, IntegersMustBeWholeAndInRange) {
+    putFile(file("ZPD055.001"), Bytes(340, 0));
+    for (const char* value : {"32768", "-32769", "1.5", "\"1\""}) {
+        SCOPED_TRACE(value);
+        const CommandRun run = load({"--type", "1", file("ZPD055.001").string()}, typeValues(value));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("line 1: \"typeValue[1]\""), std::string::npos) << run.err;
+        EXPECT_EQ(fileBytes(file("ZPD055.001")), Bytes(340, 0));
+    }
+    const CommandRun run = load({"--type", "1", file("ZPD055.001").string()}, typeValues("-2"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileBytes(file("ZPD055.001"))[0], 0xFE);
+    EXPECT_EQ(fileBytes(file("ZPD055.001"))[1], 0xFF);
+}
+
+TEST_F(LoadTest, ArgumentsAreChecked) {
+    putFile(file("ZPD055.001"), Bytes(340, 0));
+    putFile(file("notes.txt"), Bytes{'x'});
+    EXPECT_EQ(load({file("ZPD055.001").string()}, "").status, 2);
+    EXPECT_EQ(load({"--type", "1", file("notes.txt").string()}, "").status, 2);
+    EXPECT_EQ(load({"--type", "5", file("ZPD055.001").string()}, "").status, 2);
+    EXPECT_EQ(load({file("notes.txt").string()}, "").status, 2);
+    EXPECT_EQ(load({}, "").status, 2);
+}
+
+}  // namespace
+}  // namespace zp::tools
