@@ -22,7 +22,9 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "zp: install them with: sudo apt-get install$missing" >&2
     exit 1
 fi
-install="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$missing"
+# Two builds started at once wait for each other's install instead of failing
+# on apt's lock.
+install="flock /var/lib/apt/zp-install-deps.lock sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$missing'"
 if [ $# -ge 1 ]; then
     exec sh "$here/quietly.sh" "$1" "installing Debian packages:$missing" sh -c "$install"
 fi
