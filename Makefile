@@ -49,13 +49,21 @@ run: programs
 	@echo "zp: starting the suite (F1 or \"Quit to the shell\" on the main menu leaves it)"
 	@cd $(DEMO) && ./zp0copyr
 
+# make test shows one line a step too: the tools' own output goes to this
+# log, and what CTest says at its end (each failing test, the summary) is
+# shown.
+TEST_LOG := $(TEST_BUILD)/make-test.log
+TEST_QUIETLY := sh tools/quietly.sh $(TEST_LOG)
+
 test:
-	@sh tools/install-deps.sh $(TEST_BUILD)/install-deps.log
-	cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS)
-	$(BUILD_ENV) cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz-targets
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@mkdir -p $(TEST_BUILD) && : >$(TEST_LOG)
+	@sh tools/install-deps.sh $(TEST_LOG)
+	@$(TEST_QUIETLY) "configuring the test build in $(TEST_BUILD)/ (AddressSanitizer and UBSan)" cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS)
+	@$(TEST_QUIETLY) "building the programs and the tests" $(BUILD_ENV) cmake --build $(TEST_BUILD) -j $(JOBS)
+	@sh tools/run-tests.sh $(TEST_LOG) $(TEST_BUILD) "running every test (unit tests and end-to-end tests in tmux)" --output-on-failure -j $(JOBS)
+	@$(TEST_QUIETLY) "configuring the fuzz build in $(FUZZ_BUILD)/ (clang, libFuzzer)" cmake -S . -B $(FUZZ_BUILD) $(FUZZ_FLAGS)
+	@$(TEST_QUIETLY) "building the fuzz targets" $(BUILD_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@sh tools/run-tests.sh $(TEST_LOG) $(FUZZ_BUILD) "running each fuzz target briefly on its seeds" --output-on-failure -j $(JOBS)
 
 # The fuzz targets of fuzz/ in their own build.
 fuzz-targets:
