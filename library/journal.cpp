@@ -213,7 +213,14 @@ void settle(const fs::path& dataDirectory, const Mark& mark) {
 
 fs::path journalPath(const fs::path& dataDirectory) { return dataDirectory / std::string(kFileName); }
 
-fs::path dataDirectoryOf(const ProgramContext& ctx) { return directoryOf(ctx.fileOf(file)); }
+fs::path dataDirectoryOf(const ProgramContext& ctx) {
+    const fs::path directory = directoryOf(ctx.fileOf(file));
+    // A data path that leads nowhere is put right in the drive file of the
+    // directory the suite runs in: that change is journaled there.
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ".";
+    return directory;
+}
 
 std::string operatorName() {
     for (const char* variable : {"ZP_OPERATOR", "SUDO_USER"}) {

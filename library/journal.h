@@ -127,7 +127,8 @@ void markInterruptedChanges(const std::filesystem::path& dataDirectory);
 
 // The journal of the data directory.
 std::filesystem::path journalPath(const std::filesystem::path& dataDirectory);
-// The data directory of a running program (dataPath resolved).
+// The data directory of a running program (dataPath resolved); while its
+// data path leads nowhere, the directory the suite runs in.
 std::filesystem::path dataDirectoryOf(const ProgramContext& ctx);
 
 }  // namespace zp::journal
