@@ -29,6 +29,12 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
 int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl picture SNAPSHOT: the screen as an SVG picture
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl history [-C DIR] [--store N] [--file NAME] [--operator NAME] [--since T] [--until T] [--json|--as-load]
+int historyCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl backup [-C DIR] [-o FILE], restore ARCHIVE NEWDIR, verify ARCHIVE
+int backupCommand(const Args& args, std::ostream& out, std::ostream& err);
+int restoreCommand(const Args& args, std::ostream& out, std::ostream& err);
+int verifyCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

@@ -6,7 +6,7 @@
 #   sh tools/install-deps.sh [LOG]
 set -u
 here=$(dirname "$0")
-# zpctl reads JSON with nlohmann-json3-dev. The change journal hashes with libsodium-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
+# zpctl reads JSON with nlohmann-json3-dev. The change journal hashes with libsodium-dev libarchive-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
 # clang's sanitizer runtimes. The printing tests start a CUPS server of their
 # own (cups-daemon), print with lp (cups-client), and its raw queue needs the
 # pass-through filter of cups-core-drivers.

@@ -14,7 +14,7 @@ void printUsage(std::ostream& out) {
     out << "usage: zpctl COMMAND ...\n"
            "\n"
            "The maintenance tool of the suite: installations, common blocks, record dumps\n"
-           "and loads, store tables copied between stores.\n"
+           "and loads, store tables copied between stores, the change journal, backups.\n"
            "\n"
            "  init [--demo] [--refresh-programs] [--programs-from BINDIR] DIR\n"
            "                                           make an installation\n"
@@ -27,6 +27,11 @@ void printUsage(std::ostream& out) {
            "  load [--dry-run] FILE < LINES            write such lines back into the file\n"
            "  copy-store [-C DIR] FROM TO[,TO...] [TABLE...]\n"
            "                                           copy a store's tables to other stores\n"
+           "  history [-C DIR] [--file NAME] [--since TIME] ... [--json | --as-load]\n"
+           "                                           who changed what, and how to undo it\n"
+           "  backup [-C DIR] [-o FILE.tar.gz]         one consistent copy of an installation\n"
+           "  restore ARCHIVE NEWDIR                   a new installation from a backup\n"
+           "  verify ARCHIVE                           check a backup against its manifest\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
@@ -40,6 +45,10 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
     if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
     if (command == "copy-store") return zp::tools::copyStoreCommand(args, std::cout, std::cerr);
+    if (command == "history") return zp::tools::historyCommand(args, std::cout, std::cerr);
+    if (command == "backup") return zp::tools::backupCommand(args, std::cout, std::cerr);
+    if (command == "restore") return zp::tools::restoreCommand(args, std::cout, std::cerr);
+    if (command == "verify") return zp::tools::verifyCommand(args, std::cout, std::cerr);
     if (command == "picture") return zp::tools::pictureCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
