@@ -256,6 +256,7 @@ std::map<std::string, ArchivedFile> readArchive(const fs::path& path) {
         const fs::path relative(name);
         const bool inside = !name.empty() && !relative.is_absolute() &&
                             std::none_of(relative.begin(), relative.end(), [](const fs::path& p) { return p == ".."; });
+        if (archive_entry_filetype(entry) == AE_IFDIR && inside) continue;  // a directory comes with its files
         if (archive_entry_filetype(entry) != AE_IFREG || !inside)
             throw Failure(path.string() + " holds " + (inside ? "something other than a file: " : "a name outside it: ") +
                           name + "; it is not a backup of an installation");
