@@ -204,6 +204,11 @@ void settle(const fs::path& dataDirectory, const Mark& mark) {
     const bool landed = std::all_of(mark.expectations.begin(), mark.expectations.end(),
                                     [&](const std::string& e) { return holds(dataDirectory, e); });
     if (landed || mark.lines.empty()) return;
+    // Killed before its lines were appended: the journal never claimed it.
+    const std::optional<Bytes> journal = readRegularFileIfPresent(journalPath(dataDirectory));
+    const std::string_view held = journal ? std::string_view(reinterpret_cast<const char*>(journal->data()), journal->size())
+                                          : std::string_view();
+    if (held.find(mark.lines.front() + "\n") == std::string_view::npos) return;
     std::string text;
     for (const std::string& line : mark.lines) text += interruptedLine(line) + "\n";
     appendLocked(journalPath(dataDirectory), text);
@@ -328,8 +333,8 @@ void Entry::write() {
     if (lines_.empty() || written_) return;
     if (sodium_init() < 0) throw RuntimeError(errnum::internalError, "the hash library cannot start");
     // The mark first: a program killed between the two leaves a mark whose
-    // lines are not in the journal, and the next start finds the files old
-    // and says so; never lines without a mark.
+    // lines are not in the journal, which the next start only removes;
+    // never lines without a mark.
     std::string mark = std::string(kMarkHeader) + "\n";
     for (const std::string& line : lines_) mark += "L " + line + "\n";
     for (const std::string& expectation : expectations_) mark += "E " + expectation + "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/encoding.h"
+#include "library/record_save.h"
 #include "platform/core/errors.h"
 #include "platform/files/commit_notes.h"
 #include "tests/support/program_fixture.h"
@@ -255,6 +256,45 @@ TEST(JournalEntry, AMarkOfARunningProgramOrOfAnotherUserIsLeftAlone) {
     journal::markInterruptedChanges(dir.path());
     EXPECT_TRUE(fs::exists(planted));
     EXPECT_FALSE(fs::exists(journal::journalPath(dir.path())));
+}
+
+}  // namespace
+}  // namespace zp
+
+namespace zp {
+namespace {
+
+using namespace zp::testing;
+namespace fs = std::filesystem;
+
+// A save killed at each of its disk steps: after the next start the
+// journal and the file agree. A change that landed is journaled; a change
+// journaled either landed or is marked interrupted.
+TEST(JournalEntry, ASaveKilledAtEveryDiskStepLeavesTheJournalAndTheFileAgreeing) {
+    const Layout& layout = kLayout;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        ProgramFixture f;
+        const fs::path path = f.directory.path() / "ZPDTEST.001";
+        putFile(path, recordOf("OLD   "));
+        const int status = crashAtStep(step, [&] {
+            RecordFile file(path, layout.recordLength);
+            saveChanges(f.ctx, file, 1, layout, recordOf("OLD   "), recordOf("NEW   "));
+        });
+        ASSERT_NE(status, 101);
+        journal::markInterruptedChanges(f.directory.path());
+        const bool landed = fileBytes(path) == recordOf("NEW   ");
+        const std::vector<std::string> lines = journalLines(f.directory.path());
+        const bool journaled = !lines.empty() && lines.front().find("\"new\":\"NEW   \"") != std::string::npos;
+        const bool marked = lines.size() == 2 && lines.back().find("\"interrupted\":true") != std::string::npos;
+        if (landed) {
+            EXPECT_TRUE(journaled && lines.size() == 1) << "landed but journaled as: " << lines.size() << " lines";
+        } else {
+            EXPECT_TRUE(lines.empty() || (journaled && marked)) << "not landed, journal of " << lines.size() << " lines";
+        }
+        EXPECT_TRUE(marksIn(f.directory.path()).empty());
+        if (status == 0) break;  // the save ran to its end before this step
+    }
 }
 
 }  // namespace
