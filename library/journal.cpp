@@ -269,6 +269,35 @@ std::vector<Change> recordChanges(const std::string& file, const std::string& nu
     return changes;
 }
 
+std::vector<Change> fileChanges(const std::string& file, int recordLength,
+                                const std::function<const Layout*(long)>& layoutOf,
+                                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+    std::vector<Change> changes;
+    const auto length = static_cast<std::size_t>(recordLength);
+    const std::size_t records = (std::max(before.size(), after.size()) + length - 1) / length;
+    for (std::size_t r = 0; r < records; ++r) {
+        const long number = static_cast<long>(r + 1);
+        const Layout* layout = layoutOf(number);
+        const Layout bytesOnly{"bytes", recordLength, {Field{"bytes", 1, recordLength, Encoding::raw}}};
+        const Layout& used = layout ? *layout : bytesOnly;
+        // Each version's record as a reader sees it: missing bytes those of a new record.
+        const auto imageOf = [&](std::span<const std::uint8_t> bytes) {
+            Bytes record = used.newRecord();
+            record.resize(length, 0);
+            const std::size_t start = r * length;
+            if (start < bytes.size())
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), std::min(length, bytes.size() - start),
+                            record.begin());
+            return record;
+        };
+        const Bytes was = imageOf(before), now = imageOf(after);
+        if (was == now) continue;
+        std::vector<Change> record = recordChanges(file, "record", number, used, was, now);
+        changes.insert(changes.end(), std::make_move_iterator(record.begin()), std::make_move_iterator(record.end()));
+    }
+    return changes;
+}
+
 std::vector<Change> lineChanges(const std::string& file, const std::vector<std::string>& before,
                                 const std::vector<std::string>& after) {
     std::vector<Change> changes;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +65,14 @@ std::string operatorName();
 std::vector<Change> recordChanges(const std::string& file, const std::string& numberKey, long number,
                                   const Layout& layout, std::span<const std::uint8_t> before,
                                   std::span<const std::uint8_t> after);
+
+// The changes between two versions of a file of equal records, record by
+// record, each laid out by `layoutOf(r)` (none: its bytes, as one raw
+// field "bytes"). A record one version does not hold reads as a new record
+// of its layout, as the programs read it.
+std::vector<Change> fileChanges(const std::string& file, int recordLength,
+                                const std::function<const Layout*(long)>& layoutOf,
+                                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
 
 // The changes between two versions of a text file's lines: each line whose
 // text differs, or that one version has and the other not (its old or new

@@ -116,6 +116,23 @@ TEST(JournalChanges, LinesOfATextFileChangedAddedAndRemoved) {
     EXPECT_EQ(changes[1].newValue, "null");
 }
 
+TEST(JournalChanges, AFileRecordByRecordANewRecordFromWhatAReaderSees) {
+    Bytes before = recordOf("SMITH ");
+    Bytes after = before;
+    after[0] = 'J';  // record 1: name changed
+    const Bytes second = recordOf("ADAMS ");
+    after.insert(after.end(), second.begin(), second.end());  // record 2 added
+    after.insert(after.end(), {1, 2, 3});                     // part of a record 3 no layout describes
+    const auto changes = journal::fileChanges(
+        "ZPDTEST.001", 20, [](long r) { return r < 3 ? &kLayout : nullptr; }, before, after);
+    std::vector<std::string> got;
+    for (const auto& c : changes) got.push_back(std::to_string(c.number) + " " + c.field + " " + c.oldValue + " " + c.newValue);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "1 name \"SMITH \" \"JMITH \"",
+                       "2 name \"\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000\" \"ADAMS \"",
+                       "3 bytes \"0000000000000000000000000000000000000000\" \"0102030000000000000000000000000000000000\""}));
+}
+
 TEST(JournalOperator, TheGatewaysNameThenSudosThenTheLogin) {
     {
         Variable op("ZP_OPERATOR", "ana"), sudo("SUDO_USER", "ben");
