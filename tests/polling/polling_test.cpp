@@ -353,7 +353,9 @@ TEST(Polling, LineNumbersLeadToTheirEntriesAndNegativeOnesBackward) {
 
 // What each cell makes of an entry: the table number refuses negative
 // numbers and what a 2-byte integer cannot hold, offset and length what a
-// single cannot hold; F1 is an entry of 0; halves round away from zero.
+// single cannot hold; halves round away from zero. The exit key leaves the
+// line as back from the table number does: nothing is written, and what
+// was typed before it is written with the next completed line.
 TEST(Polling, ThePollingTableCellsTakeWhatTheirFieldsHold) {
     struct Case {
         std::vector<std::string> cells;  // keys after "4"
@@ -363,7 +365,9 @@ TEST(Polling, ThePollingTableCellsTakeWhatTheirFieldsHold) {
         {{"-1", "Enter", "Esc", "3", "Enter", "Enter", "Enter"}, {3, 340, 3400}},
         {{"9E9", "Esc", "2.5", "Enter", "Enter"}, {3, 340, 3400}},
         {{"-2", "Enter", "Esc", "Enter", "9E99", "Enter", "Esc", "-1.5", "Enter", "1E38", "Enter"}, {34, -1.5f, 1e38f}},
-        {{"F1", "F1", "F1"}, {0, 0, 0}},
+        {{"F1"}, {34, 340, 3400}},
+        {{"7", "Enter", "1", "Enter", "F1"}, {34, 340, 3400}},
+        {{"7", "Enter", "1", "Enter", "F1", "4", "Enter", "Enter", "Enter", "Enter"}, {7, 1, 3400}},
         {{"7", "Enter", "Back", "Back", "4", "Enter", "Enter", "Enter", "Enter"}, {7, 340, 3400}},
     };
     for (const Case& c : cases) {
@@ -571,8 +575,9 @@ TEST(Polling, Type1LineNumbersLeadToTheLinesOfThePage) {
     }
 }
 
-// The cells of a TYPE 1 line: back, F1 as 0, negative TYPE and values a
-// 2-byte integer cannot hold refused.
+// The cells of a TYPE 1 line: back, the exit key leaving the line as back
+// from its TYPE does, negative TYPE and values a 2-byte integer cannot hold
+// refused.
 TEST(Polling, Type1CellsKeepTheirBackRules) {
     struct Case {
         std::vector<std::string> keys;  // after "1", "U"
@@ -584,7 +589,10 @@ TEST(Polling, Type1CellsKeepTheirBackRules) {
         {{"25", "5", "Enter", "Back"}, 25, {25, 0, 0, 0, 0}},
         {{"25", "5", "Enter", "Back", "26", "Enter", "Enter", "Enter", "Enter", "Enter"}, 25, {5, 0, 0, 0, 0}},
         {{"N", "Enter", "40", "5", "Enter", "Back"}, 40, {40, 0, 0, 0, 0}},
-        {{"3", "Enter", "F1", "F1", "F1", "F1", "F1"}, 3, {0, 0, 0, 0, 0}},
+        {{"3", "Enter", "F1"}, 3, {3, 0, 0, 0, 0}},
+        {{"3", "Enter", "7", "Enter", "8", "Enter", "F1"}, 3, {3, 0, 0, 0, 0}},
+        {{"3", "Enter", "7", "Enter", "8", "Enter", "F1", "3", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"}, 3,
+         {7, 8, 0, 0, 0}},
         {{"3", "Enter", "-1", "Enter", "Esc", "Enter", "1", "Enter", "2", "Enter", "Back", "Back", "Enter", "Enter", "Enter", "-4", "Enter"}, 3, {3, 1, 2, 0, -4}},
         {{"3", "Enter", "Enter", "9E9", "Enter", "Esc", "-4E4", "Esc", "-9E3", "Enter", "Enter", "1E4", "Enter"}, 3, {3, -9000, 0, 0, 10000}},
     };
@@ -597,6 +605,49 @@ TEST(Polling, Type1CellsKeepTheirBackRules) {
         keys.insert(keys.end(), {"F1", "F1"});
         f.run(keys);
         EXPECT_EQ(lookupLine1(fileBytes(f.parameters()), c.line), c.stored);
+    }
+}
+
+// The exit key in a cell never becomes its value: the cell shows what it
+// held, the line number prompt follows, and the file is as it was.
+TEST(Polling, TheExitKeyInACellKeepsItsValueAndLeadsToTheLineNumberPrompt) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> keys;  // up to the F1 in the cell holding 174
+        int row;
+        int column;
+        int width;
+        std::string prompt;  // the prompt of the key after that F1
+        int promptRow;
+        std::vector<std::string> out;  // from that prompt out of the program
+    };
+    Bytes tables = pollingTableFile();
+    RecordView(std::span<std::uint8_t>(tables).subspan(3 * kRecord, kRecord))
+        .setNumber(Field{"o", 2 * 10 + 3, 4, Encoding::single}, 174);  // entry 3's offset
+    Bytes lookup = lookupFile1();
+    RecordView(std::span<std::uint8_t>(lookup).subspan(2 * kRecord, kRecord))
+        .setNumber(Field{"v", 5 * 10 + 1 + 2 * 3, 2, Encoding::integer}, 174);  // line 74's value 3
+    const Case cases[] = {
+        {"polling tables", tables, {"1", "D", "S", "3", "Enter", "Enter", "F1"}, 7, 12, 5, "Enter line number to change   : ", 23,
+         {"F1", "F1", "F1"}},
+        {"TYPE 1", lookup, {"1", "U", "N", "Enter", "74", "Enter", "Enter", "Enter", "F1"}, 20, 70, 4,
+         "Enter line number to change F1 to exit or [P] for previous page  : ", 22, {"F1", "F1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollingRun f;
+        putFile(f.parameters(), c.file);
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), c.out.begin(), c.out.end());
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == c.out.size()) shown = f.screen;
+        };
+        f.run(keys);
+        EXPECT_EQ(shown.text(c.row, c.column, c.width), std::string(static_cast<std::size_t>(c.width) - 3, ' ') + "174");
+        EXPECT_EQ(shown.text(c.promptRow, 1, static_cast<int>(c.prompt.size())), c.prompt);
+        EXPECT_EQ(fileBytes(f.parameters()), c.file) << "nothing is written";
     }
 }
 

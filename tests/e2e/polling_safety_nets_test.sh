@@ -1,0 +1,65 @@
+#!/bin/bash
+# The polling parameters program never changes a table the operator did not
+# mean to change, in a real terminal on a demo installation: the exit key in
+# a cell of the TYPE 1 lookup array or of the polling tables leaves the
+# cell's value and the line as they were.
+source "$(dirname "$0")/lib.sh"
+
+e2e_start
+e2e_demo
+expected="$(e2e_tmp)/expected"
+
+polling() { # STORE: zp0055 for the store, at its file type screen
+    "$zpctl" block set "$block" storeNumber="$1" >/dev/null || e2e_fail "zpctl block set failed"
+    e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- "$ZP_BIN_DIR/zp0055"
+    e2e_wait_for "Enter file type number  :"
+}
+unchanged() { # FILE WHAT
+    cmp "$expected" "$1" || e2e_fail "$2"
+}
+# Waits until the cursor stands on a row: the program has taken the keys
+# before and reads the next one there.
+wait_cursor_row() { # ROW
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [ "$(e2e_pane '#{cursor_y}')" = $(($1 - 1)) ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "the cursor did not reach row $1"
+}
+
+# ---- The exit key in a cell: store 001, file type 1.
+cp "$inst/data/ZPD055.001" "$expected"
+polling 001
+e2e_type "1"
+e2e_wait_for "[T]erminal Cross Reference"
+e2e_type "U"
+e2e_wait_for "[N] for next page"
+e2e_type "N"
+e2e_keys Enter
+e2e_wait_for "[P] for previous page"
+# Line 74 holds 4, 74, -74, 174, 0; F1 in its value 3, after Enter in three cells.
+e2e_wait_for " 74 LAST LINE    4   74  -74  174    0"
+e2e_type "74"
+e2e_keys Enter Enter Enter F1
+wait_cursor_row 22
+e2e_row 20 | grep -qF " 74 LAST LINE    4   74  -74  174    0" || e2e_fail "line 74 changed after F1 in a cell"
+# The polling tables: F1 in the offset of SETUP line 3 (3, 32, 16).
+e2e_keys F1
+e2e_wait_for "[T]erminal Cross Reference"
+e2e_type "D"
+e2e_wait_for "[S]etup  [D]aily  [P]ayroll  [F1] exit"
+e2e_type "S"
+e2e_type "3"
+e2e_keys Enter Enter F1
+wait_cursor_row 23
+e2e_expect_eq "SETUP line 3 after F1 in a cell" "  3    3      32     16   " "$(e2e_row 7 | cut -c1-26)"
+e2e_keys F1
+e2e_wait_for "[S]etup  [D]aily  [P]ayroll  [F1] exit"
+e2e_keys F1
+e2e_wait_for "[T]erminal Cross Reference"
+e2e_keys F1
+e2e_wait_for "Main Menu"
+unchanged "$inst/data/ZPD055.001" "ZPD055.001 changed after F1 in the cells"
+
+echo "polling safety nets: all checks passed"
