@@ -307,10 +307,12 @@ private:
                          .shown = [this, line] { return shownFieldNumber(line); },
                          .store = [this, line](const std::string& entry) -> StoreResult {
                              if (entry.empty()) {
-                                 // Enter alone keeps the number when it is one the cell takes.
+                                 // TYPE 3 reads Enter alone as 0, which it takes: the
+                                 // stored number stays whatever it is. TYPE 2 checks
+                                 // the stored number and names it when it refuses it.
                                  const long n = fieldNumber(line);
-                                 if (acceptedFieldNumber(decimalForm(n), type_)) return std::nullopt;
-                                 return Refusal{};
+                                 if (type_ == 3 || acceptedFieldNumber(decimalForm(n), type_)) return std::nullopt;
+                                 return Refusal{.errorMessage = "", .shownEntry = decimalForm(n)};
                              }
                              const std::optional<long> n = acceptedFieldNumber(entry, type_);
                              if (!n) return Refusal{};

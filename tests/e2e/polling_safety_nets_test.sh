@@ -2,7 +2,9 @@
 # The polling parameters program never changes a table the operator did not
 # mean to change, in a real terminal on a demo installation: the exit key in
 # a cell of the TYPE 1 lookup array or of the polling tables leaves the
-# cell's value and the line as they were.
+# cell's value and the line as they were; Enter alone on a field number the
+# TYPE 2 lookup array refuses names that number, and one TYPE 3 would
+# refuse is kept as it is and the next cell follows.
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
@@ -61,5 +63,48 @@ e2e_wait_for "[T]erminal Cross Reference"
 e2e_keys F1
 e2e_wait_for "Main Menu"
 unchanged "$inst/data/ZPD055.001" "ZPD055.001 changed after F1 in the cells"
+
+# ---- Enter alone on a field number TYPE 2 refuses: store 002, line 29 (code byte 200).
+cp "$inst/data/ZPD055.002" "$expected"
+polling 002
+e2e_type "2"
+e2e_wait_for "[I]nventory PLU cross reference tables"
+e2e_type "U"
+e2e_wait_for "Enter line number to change or F1 to exit :"
+e2e_wait_for " 29  %-1"   # too wide for its cell: the box shows it whole
+e2e_type "29"
+e2e_keys Enter
+e2e_wait_for "Data entry error [ -100 ]"
+e2e_wait_for "Invalid selection"
+e2e_keys Esc
+e2e_wait_gone "Data entry error"
+e2e_keys F1 F1
+e2e_wait_for "[I]nventory PLU cross reference tables"
+e2e_keys F1
+e2e_wait_for "Main Menu"
+unchanged "$inst/data/ZPD055.002" "ZPD055.002 changed after a refused field number"
+
+# ---- Enter alone on a field number TYPE 3 would refuse: store 004, line 28 (75).
+cp "$inst/data/ZPD055.004" "$expected"
+polling 004
+e2e_type "3"
+e2e_wait_for "[J]ob code table"
+e2e_type "U"
+e2e_wait_for "Enter line number to change or F1 to exit :"
+e2e_type "28"
+e2e_keys Enter
+e2e_type "9"
+e2e_keys Enter F1
+e2e_wait_for " 28   75                  9       C"
+e2e_wait_gone "Data entry error"
+e2e_keys F1
+e2e_wait_for "[J]ob code table"
+e2e_keys F1
+e2e_wait_for "Main Menu"
+# Line 28's block number is the 9 typed after that Enter; line 27's blank
+# code byte, shown as 0, is written as 0.
+e2e_patch "$expected" $((27 * 10 + 1)) '9   '
+e2e_patch "$expected" $((26 * 10)) '\000'
+unchanged "$inst/data/ZPD055.004" "ZPD055.004 is not the demo file with line 28's block number changed"
 
 echo "polling safety nets: all checks passed"

@@ -773,6 +773,31 @@ TEST_F(PollingTest, Type2LinesAreEditedOneAfterAnotherAndPadded) {
     EXPECT_EQ(textAt(3, 41, 39), " == ===== ========== ====  ==========  ");
 }
 
+// Enter alone on a stored number TYPE 2 refuses: the error box shows the
+// number the code byte decodes to, as the line shows it, and the cell is
+// asked again.
+TEST(Polling, Type2EnterAloneOnARefusedNumberShowsItInTheErrorBox) {
+    struct Case {
+        int codeByte;
+        std::string boxed;  // between the brackets
+    };
+    const Case cases[] = {{200, "-100"}, {32, " 32"}, {80, " 80"}, {176, "-76"}, {33, " 33"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeByte);
+        PollingRun f;
+        Bytes before = lookupFile2();
+        before[0] = static_cast<std::uint8_t>(c.codeByte);
+        putFile(f.parameters(), before);
+        std::string box;
+        f.keyboard.beforeKey = [&](const Key& key) {
+            if (key == keys::Esc) box = f.rowText(13);
+        };
+        f.run({"2", "U", "1", "Enter", "Enter", "Esc", "F1", "F1", "F1"});
+        EXPECT_NE(box.find("Data entry error [ " + c.boxed + " ]"), std::string::npos) << box;
+        EXPECT_EQ(fileBytes(f.parameters()), before);
+    }
+}
+
 TEST_F(PollingTest, AType2CodeByteOfNoFieldShowsAnEmptyLabel) {
     putFile(parameters(), lookupFile2());
     Screen shown;
@@ -836,6 +861,31 @@ TEST_F(PollingTest, Type3InitializesWithInAndKeepsTheBytesItDoesNotInterpret) {
     }
     EXPECT_EQ(fileBytes(parameters()), expected);
     EXPECT_EQ(shown.text(4, 1, 39), "  1    0" + std::string(16, ' ') + "  0" + std::string(12, ' '));
+}
+
+// Enter alone in the field number cell reads as 0, which TYPE 3 takes:
+// a stored number it would refuse stays as it is, and the block number
+// cell follows.
+TEST(Polling, Type3EnterAloneOnANumberItWouldRefuseStoresNothingAndMovesOn) {
+    for (const int codeByte : {75, 133, 255, 33}) {
+        SCOPED_TRACE(codeByte);
+        PollingRun f;
+        Bytes before = lookupFile3();
+        before[10] = static_cast<std::uint8_t>(codeByte);  // line 2
+        putFile(f.parameters(), before);
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == 3) shown = f.screen;  // the F1 in the type cell
+        };
+        // The 9 typed after that Enter is the line's block number.
+        f.run({"3", "U", "2", "Enter", "Enter", "9", "Enter", "F1", "F1", "F1"});
+        Bytes expected = before;
+        expected[0] = 0;  // line 1's blank, shown as 0, is written as 0
+        std::copy_n("9   ", 4, expected.begin() + 11);
+        EXPECT_EQ(fileBytes(f.parameters()), expected);
+        const std::string number = std::to_string(codeByte);
+        EXPECT_EQ(shown.text(5, 6, 3), std::string(3 - number.size(), ' ') + number);
+    }
 }
 
 TEST_F(PollingTest, Type3CellsWriteTheLineAndABlankCodeByteBecomesZero) {
