@@ -1,6 +1,9 @@
 #!/bin/bash
 # The polling parameters program never changes a table the operator did not
-# mean to change, in a real terminal on a demo installation: the exit key in
+# mean to change, in a real terminal on a demo installation: a polling file
+# of one record that holds data is started anew as file type 1 only after a
+# yes (the data block file of store 003: N leaves it byte for byte, then Y
+# writes the first records of file type 1); the exit key in
 # a cell of the TYPE 1 lookup array or of the polling tables leaves the
 # cell's value and the line as they were; Enter alone on a field number the
 # TYPE 2 lookup array refuses names that number, and one TYPE 3 would
@@ -29,6 +32,27 @@ wait_cursor_row() { # ROW
     done
     e2e_fail "the cursor did not reach row $1"
 }
+
+# ---- A file that holds data: store 003's data block file, chosen as type 1.
+cp "$inst/data/ZPD055.003" "$expected"
+polling 003
+e2e_type "1"
+e2e_wait_for "The polling file of store 003 holds data."
+e2e_wait_for "Start it anew as file type 1? (Y/N)"
+e2e_picture polling-start-anew "File type 1 chosen for a polling file of one record that holds data: the question before it is started anew"
+e2e_type "N"
+e2e_wait_gone "holds data"
+e2e_wait_for "Enter file type number  :"
+unchanged "$inst/data/ZPD055.003" "ZPD055.003 changed after N"
+e2e_type "1"
+e2e_wait_for "Start it anew as file type 1? (Y/N)"
+e2e_type "Y"
+e2e_wait_for "[T]erminal Cross Reference"
+# The first records of file type 1: four records of zeros.
+head -c $((4 * 340)) /dev/zero >"$expected"
+unchanged "$inst/data/ZPD055.003" "ZPD055.003 is not the first records of file type 1 after Y"
+e2e_keys F1
+e2e_wait_for "Main Menu"
 
 # ---- The exit key in a cell: store 001, file type 1.
 cp "$inst/data/ZPD055.001" "$expected"

@@ -135,6 +135,8 @@ Bytes firstRecordsOf(int fileType) {
     return expected;
 }
 
+// A file of one record or less starts again (after a yes when it holds
+// data); a longer one is used as it is.
 TEST(Polling, EachFileTypeStartsItsFileAndAFileOfOneRecordStartsAgain) {
     struct Case {
         int fileType;
@@ -150,9 +152,109 @@ TEST(Polling, EachFileTypeStartsItsFileAndAFileOfOneRecordStartsAgain) {
         PollingRun f;
         const Bytes before = patterned(c.lengthBefore);
         if (c.lengthBefore > 0) putFile(f.parameters(), before);
-        f.run({std::to_string(c.fileType), "F1"});
+        const bool asks = c.initialized && c.lengthBefore > 0;
+        if (asks) f.run({std::to_string(c.fileType), "Y", "F1"});
+        else f.run({std::to_string(c.fileType), "F1"});
         EXPECT_EQ(fileBytes(f.parameters()), c.initialized ? firstRecordsOf(c.fileType) : before);
     }
+}
+
+// The question before a file of one record that holds data is started
+// again: only a yes writes; a no (N, Esc or the exit key) leaves the file
+// as it was and asks for the file type again. Other keys are not answers.
+TEST(Polling, AFileThatHoldsDataIsStartedAgainOnlyAfterAYes) {
+    Bytes dataBlocks(kRecord, 0);
+    std::copy_n("0012", 4, dataBlocks.begin());
+    struct Case {
+        const char* what;
+        Bytes before;
+        std::vector<std::string> answers;
+        bool initialized;
+    };
+    const Case cases[] = {
+        {"no", dataBlocks, {"N"}, false},
+        {"small no", dataBlocks, {"n"}, false},
+        {"Esc", dataBlocks, {"Esc"}, false},
+        {"the exit key", dataBlocks, {"F1"}, false},
+        {"not answers, then no", dataBlocks, {"X", "Enter", "1", "N"}, false},
+        {"yes", dataBlocks, {"Y"}, true},
+        {"small yes", patterned(200), {"y"}, true},
+        {"a blank among zeros", [] { Bytes b(kRecord, 0); b[100] = ' '; b[339] = 1; return b; }(), {"Y"}, true},
+    };
+    for (const int fileType : {1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(fileType) + " " + c.what);
+            PollingRun f;
+            putFile(f.parameters(), c.before);
+            std::vector<std::string> keys{std::to_string(fileType)};
+            keys.insert(keys.end(), c.answers.begin(), c.answers.end());
+            // A yes opens the menu, a no the file type prompt again; F1 leaves either.
+            keys.push_back("F1");
+            std::vector<std::string> questions;
+            std::string nextPrompt;
+            f.keyboard.beforeKey = [&](const Key&) {
+                if (f.rowText(18).find("holds data") != std::string::npos)
+                    questions.push_back(f.rowText(18) + "|" + f.rowText(19));
+                else if (f.keyboard.remaining() == 0)
+                    nextPrompt = f.rowText(c.initialized ? 13 : 15);
+            };
+            EXPECT_EQ(f.run(keys), f.to("ZP0000"));
+            EXPECT_EQ(fileBytes(f.parameters()), c.initialized ? firstRecordsOf(fileType) : c.before);
+            ASSERT_FALSE(questions.empty()) << "it did not ask";
+            const std::string expected = std::string(15, ' ') + "\xBA   The polling file of store 001 holds data.   \xBA|" +
+                                         std::string(15, ' ') + "\xBA   Start it anew as file type " +
+                                         std::to_string(fileType) + "? (Y/N)" + std::string(9, ' ') + "\xBA";
+            for (const std::string& shown : questions) EXPECT_EQ(shown, expected);
+            EXPECT_EQ(nextPrompt, c.initialized ? "Enter selection  :" : "     Enter file type number  :");
+        }
+    }
+}
+
+// Nothing to lose: a file of zeros and blanks (as first records leave it)
+// is started without a question.
+TEST(Polling, AFileOfZerosAndBlanksIsStartedWithoutAQuestion) {
+    const auto firstRecordOf = [](int fileType) {
+        Bytes record = firstRecordsOf(fileType);
+        record.resize(kRecord);
+        return record;
+    };
+    for (const Bytes& before : {Bytes(kRecord, 0), Bytes(kRecord, ' '), Bytes(17, ' '), firstRecordOf(2), firstRecordOf(3)}) {
+        for (const int fileType : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(fileType) + " over " + std::to_string(before.size()));
+            PollingRun f;
+            putFile(f.parameters(), before);
+            f.run({std::to_string(fileType), "F1"});
+            EXPECT_EQ(fileBytes(f.parameters()), firstRecordsOf(fileType));
+        }
+    }
+}
+
+// The question stands in a window over the file type screen, which comes
+// back whole after a no.
+TEST_F(PollingTest, TheQuestionIsAWindowOverTheFileTypeScreen) {
+    putFile(parameters(), patterned(kRecord));
+    Screen beforeQuestion, question, afterNo;
+    int key = 0;
+    keyboard.beforeKey = [&](const Key&) {
+        ++key;
+        if (key == 1) beforeQuestion = screen;
+        if (key == 2) question = screen;
+        if (key == 3) afterNo = screen;
+    };
+    run({"2", "N", "F1"});
+    EXPECT_EQ(question.cell(16, 16).ch, 201);  // the frame's top left corner
+    EXPECT_EQ(question.cell(21, 64).ch, 188);  // and its bottom right
+    EXPECT_EQ(question.cell(16, 16).attr, kHighlight);
+    EXPECT_EQ(question.cell(18, 20).attr, kNormal);
+    EXPECT_EQ(question.text(15, 1, 32), "     Enter file type number  : 2") << "the file type typed stays in sight";
+    for (int row = 1; row <= kScreenRows; ++row) {
+        if (row == 15 || (row >= 16 && row <= 21)) continue;
+        EXPECT_EQ(question.text(row), beforeQuestion.text(row)) << "row " << row;
+    }
+    for (int row = 16; row <= 21; ++row) EXPECT_EQ(afterNo.text(row), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(afterNo.text(5), beforeQuestion.text(5));
+    EXPECT_TRUE(question.cursorVisible());
+    EXPECT_EQ(question.cursorRow(), 19);
 }
 
 TEST_F(PollingTest, TheDataBlockCountTakesWholeNumbersOneTo9999) {
@@ -642,7 +744,7 @@ TEST(Polling, TheExitKeyInACellKeepsItsValueAndLeadsToTheLineNumberPrompt) {
         keys.insert(keys.end(), c.out.begin(), c.out.end());
         Screen shown;
         f.keyboard.beforeKey = [&](const Key&) {
-            if (f.keyboard.remaining() == c.out.size()) shown = f.screen;
+            if (f.keyboard.remaining() == c.out.size() - 1) shown = f.screen;  // the first key of `out`
         };
         f.run(keys);
         EXPECT_EQ(shown.text(c.row, c.column, c.width), std::string(static_cast<std::size_t>(c.width) - 3, ' ') + "174");
@@ -875,7 +977,7 @@ TEST(Polling, Type3EnterAloneOnANumberItWouldRefuseStoresNothingAndMovesOn) {
         putFile(f.parameters(), before);
         Screen shown;
         f.keyboard.beforeKey = [&](const Key&) {
-            if (f.keyboard.remaining() == 3) shown = f.screen;  // the F1 in the type cell
+            if (f.keyboard.remaining() == 2) shown = f.screen;  // the F1 in the type cell
         };
         // The 9 typed after that Enter is the line's block number.
         f.run({"3", "U", "2", "Enter", "Enter", "9", "Enter", "F1", "F1", "F1"});
