@@ -104,7 +104,7 @@ e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(ha
 # over to the store control program with function 2, which, no store being
 # chosen, says so and returns to the menu.
 e2e_keys Down Enter
-e2e_wait_for "No store selected"
+e2e_wait_for "There are no valid stores in system"
 e2e_expect_eq "functionCode handed to the store control program" 2 "$(slot functionCode)"
 e2e_keys Esc
 e2e_wait_for "Quit to the shell"
