@@ -229,6 +229,33 @@ TEST(Polling, AFileOfZerosAndBlanksIsStartedWithoutAQuestion) {
     }
 }
 
+// The first records go in under the lock of the whole file, and only over
+// the bytes that were looked at: a file another station wrote meanwhile is
+// left as it is.
+TEST(Polling, FirstRecordsGoOnlyOverTheBytesThatWereLookedAt) {
+    struct Case {
+        const char* what;
+        Bytes seen;
+        Bytes now;  // the file when the records are to be written
+        polling::FirstRecords done;
+    };
+    const Case cases[] = {
+        {"as seen", patterned(100), patterned(100), polling::FirstRecords::written},
+        {"empty as seen", {}, {}, polling::FirstRecords::written},
+        {"written meanwhile", {}, patterned(12), polling::FirstRecords::changedMeanwhile},
+        {"changed meanwhile", patterned(340), Bytes(340, 0), polling::FirstRecords::changedMeanwhile},
+        {"grown meanwhile", patterned(340), patterned(680), polling::FirstRecords::notNeeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollingRun f;
+        putFile(f.parameters(), c.now);
+        RecordFile file(f.parameters(), kRecord);
+        EXPECT_EQ(polling::writeFirstRecords(f.ctx, file, 2, c.seen), c.done);
+        EXPECT_EQ(fileBytes(f.parameters()), c.done == polling::FirstRecords::written ? firstRecordsOf(2) : c.now);
+    }
+}
+
 // The question stands in a window over the file type screen, which comes
 // back whole after a no.
 TEST_F(PollingTest, TheQuestionIsAWindowOverTheFileTypeScreen) {
