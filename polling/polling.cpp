@@ -85,7 +85,8 @@ std::vector<Bytes> firstRecords(int fileType) {
 
 std::optional<Bytes> fileToStart(const RecordFile& file) {
     if (file.recordCount() > 1) return std::nullopt;
-    return file.readAll();
+    // Record 1 read past the end is padded with zeros, which are no data.
+    return file.read(1);
 }
 
 bool holdsData(const Bytes& contents) {
@@ -104,7 +105,7 @@ FirstRecords writeFirstRecords(ProgramContext& ctx, RecordFile& file, int fileTy
         const RecordFile::Lock lock = lockForSaving(ctx, file, 0);
         // Another station may have written the file since it was looked at.
         if (file.recordCount() > 1) return FirstRecords::notNeeded;
-        if (file.readAll() != seen) return FirstRecords::changedMeanwhile;
+        if (file.read(1) != seen) return FirstRecords::changedMeanwhile;
         writeFileAtomically(path, contents);
     }
     file = RecordFile(path, recordLength);

@@ -242,6 +242,8 @@ TEST(Polling, FirstRecordsGoOnlyOverTheBytesThatWereLookedAt) {
     const Case cases[] = {
         {"as seen", patterned(100), patterned(100), polling::FirstRecords::written},
         {"empty as seen", {}, {}, polling::FirstRecords::written},
+        {"zeros added meanwhile", patterned(100), [] { Bytes b = patterned(100); b.resize(340, 0); return b; }(),
+         polling::FirstRecords::written},
         {"written meanwhile", {}, patterned(12), polling::FirstRecords::changedMeanwhile},
         {"changed meanwhile", patterned(340), Bytes(340, 0), polling::FirstRecords::changedMeanwhile},
         {"grown meanwhile", patterned(340), patterned(680), polling::FirstRecords::notNeeded},
@@ -249,9 +251,12 @@ TEST(Polling, FirstRecordsGoOnlyOverTheBytesThatWereLookedAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PollingRun f;
-        putFile(f.parameters(), c.now);
+        putFile(f.parameters(), c.seen);
         RecordFile file(f.parameters(), kRecord);
-        EXPECT_EQ(polling::writeFirstRecords(f.ctx, file, 2, c.seen), c.done);
+        const std::optional<Bytes> seen = polling::fileToStart(file);
+        ASSERT_TRUE(seen);
+        putFile(f.parameters(), c.now);
+        EXPECT_EQ(polling::writeFirstRecords(f.ctx, file, 2, *seen), c.done);
         EXPECT_EQ(fileBytes(f.parameters()), c.done == polling::FirstRecords::written ? firstRecordsOf(2) : c.now);
     }
 }
