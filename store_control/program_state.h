@@ -76,7 +76,8 @@ void storeControlScreen(ProgramState& state, storeFiles::StoreControlFile& file,
 // first field).
 enum class CommEnd { throughDispatch, exitNow };
 // The communications parameters of storeNumber (function 2) or of its time
-// clock (function 3); storeNumber names a store.
+// clock (function 3); when storeNumber names no store it says so and opens
+// nothing.
 CommEnd communicationsParameters(ProgramState& state, int functionCode);
 
 }  // namespace zp::storeControl

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -760,13 +762,29 @@ TEST_F(CommTest, ANewRecordGoesOverAPartialLastRecordAndAPartialOneIsSearched) {
     }
 }
 
-TEST_F(CommTest, WithoutAThreeDigitStoreNoFileIsOpenedOrCreated) {
+// Without a store the screen says so in the data-entry error box, opens
+// no file, and the main menu follows.
+TEST_F(CommTest, WithoutAThreeDigitStoreItSaysThereAreNoValidStoresAndOpensNothing) {
     for (const char* store : {"XXX", "", "12", "1A2", "0123"}) {
         for (float code : {2.0f, 3.0f}) {
+            SCOPED_TRACE(std::string(store) + " " + std::to_string(code));
             CommRun f(store);
+            std::string box, message;
+            f.keyboard.beforeKey = [&](const Key&) {
+                box = f.rowText(13);
+                message = f.rowText(14);
+            };
+            const auto files = [&f] {
+                std::set<std::filesystem::path> names;
+                for (const auto& entry : std::filesystem::directory_iterator(f.directory.path())) names.insert(entry.path());
+                return names;
+            };
+            const std::set<std::filesystem::path> before = files();
             f.then(keys::Esc);  // the error box
-            EXPECT_EQ(f.run(code), f.mainMenu()) << store;
-            EXPECT_FALSE(std::filesystem::exists(f.zpdpct())) << store;
+            EXPECT_EQ(f.run(code), f.mainMenu());
+            EXPECT_NE(box.find("Data entry error [ " + std::string(store) + " ]"), std::string::npos) << box;
+            EXPECT_NE(message.find("There are no valid stores in system"), std::string::npos) << message;
+            EXPECT_EQ(files(), before) << "a file was made";
         }
     }
 }
