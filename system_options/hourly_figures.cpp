@@ -5,7 +5,8 @@
 //
 // The table in memory is the 24 records as read: a figure the operator does
 // not type keeps its four stored bytes, and the bytes between the figures,
-// which other programs of the suite keep, are never touched.
+// which other programs of the suite keep, are never touched. The save puts
+// only the figures the operator changed into the file as it then stands.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include "library/errhand.h"
 #include "library/feedback.h"
 #include "library/form.h"
+#include "library/record_save.h"
 #include "library/text.h"
 #include "platform/files/rewrite.h"
 #include "system_options/layouts.h"
@@ -117,17 +119,11 @@ StoreResult storeFigure(Bytes& record, const FigureColumn& figure, const std::st
     return std::nullopt;
 }
 
-// The whole file as it stands, at least the 24 records of the table long;
-// hours the file does not hold yet start as new records.
+// The whole file as it stands, read through the descriptor that holds the
+// lock, at least the 24 records of the table long: hours the file does not
+// hold yet start as new records.
 Bytes currentContents(const RecordFile& file) {
-    const std::uint64_t length = file.lengthBytes();
-    const long records = static_cast<long>((length + hf::recordLength - 1) / hf::recordLength);
-    Bytes contents;
-    for (long r = 1; r <= records; ++r) {
-        const Bytes record = file.read(r);
-        contents.insert(contents.end(), record.begin(), record.end());
-    }
-    contents.resize(static_cast<std::size_t>(length));
+    Bytes contents = file.readAll();
     const std::size_t table = static_cast<std::size_t>(hf::hourCount) * hf::recordLength;
     if (contents.size() < table) contents.resize(table, 0);
     return contents;
@@ -165,6 +161,7 @@ private:
             file_.emplace(ctx_.fileOf(hf::file), hf::recordLength);
             for (int hour = 1; hour <= hf::hourCount; ++hour)
                 records_[static_cast<std::size_t>(hour - 1)] = readRecordOrNew(*file_, hf::layout, hour);
+            asRead_ = records_;
         });
     }
 
@@ -256,20 +253,19 @@ private:
     }
 
     // The whole file written beside the old one and renamed into place,
-    // under the whole file's lock: the four figures of each hour go into
-    // its record as the file now holds it, every other byte as it is.
+    // under the whole file's lock: the figures the operator changed go into
+    // each record as the file now holds it (another station's save or a load
+    // made since the table was read stays), every other byte as it is.
     void save() {
         atLocation(ctx_, at::saveHourlyFigures, [&] {
             const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
             Bytes contents = currentContents(*file_);
             for (int hour = 1; hour <= hf::hourCount; ++hour) {
-                const auto at = static_cast<std::size_t>(hour - 1) * hf::recordLength;
-                RecordView stored(std::span<std::uint8_t>(contents).subspan(at, hf::recordLength));
-                const ConstRecordView edited(recordOf(hour));
-                for (const FigureColumn& figure : kFigures) {
-                    const auto bytes = edited.raw(figure.field);
-                    std::copy(bytes.begin(), bytes.end(), stored.raw(figure.field).begin());
-                }
+                const auto index = static_cast<std::size_t>(hour - 1);
+                const auto stored = std::span<std::uint8_t>(contents).subspan(index * hf::recordLength, hf::recordLength);
+                const Bytes saved =
+                    withChanges(hf::layout, asRead_[index], records_[index], Bytes(stored.begin(), stored.end()));
+                std::copy(saved.begin(), saved.end(), stored.begin());
             }
             writeFileAtomically(file_->path(), contents);
         });
@@ -278,7 +274,8 @@ private:
 
     ProgramContext& ctx_;
     std::optional<RecordFile> file_;  // ZPDHOUR. + store, open for the whole function
-    std::array<Bytes, hf::hourCount> records_;
+    std::array<Bytes, hf::hourCount> records_;  // as the operator leaves them
+    std::array<Bytes, hf::hourCount> asRead_;   // as the file held them
 };
 
 }  // namespace

@@ -208,6 +208,26 @@ TEST_F(HourlyFiguresTest, TheSaveKeepsEveryByteItDidNotEdit) {
     EXPECT_EQ(fileBytes(table()), expected);
 }
 
+// Another station's save (or a load) between this station's reading of the
+// table and its F1: only the figures typed here go in, over the file as it
+// then stands, even where the other changed the same hour.
+TEST_F(HourlyFiguresTest, TheSavePutsOnlyTheTypedFiguresIntoTheFileAsItThenStands) {
+    const Bytes original = patternedTable(24);
+    putFile(table(), original);
+    Bytes meanwhile = original;
+    putSingle(meanwhile, 2, 1, 77);   // sales of hour 2
+    putSingle(meanwhile, 3, 13, 8);   // labour dollars of the hour typed here
+    putSingle(meanwhile, 3, 1, 66);   // and the very figure typed here
+    meanwhile[3 * kRecord - 1] = 0x5A;  // a byte this program never edits
+    keyboard.beforeKey = [&](const Key& key) {
+        if (key == keys::F1) putFile(table(), meanwhile);
+    };
+    run({"U", "3", "Enter", "1.5", "Enter", "F1"});
+    Bytes expected = meanwhile;
+    putSingle(expected, 3, 1, 1.5f);
+    EXPECT_EQ(fileBytes(table()), expected);
+}
+
 TEST_F(HourlyFiguresTest, ANewTableHasAll24HoursAfterTheSave) {
     EXPECT_EQ(run({"U", "24", "3", "Enter", "F1"}), mainMenu());
     Bytes expected(24 * kRecord, 0);
