@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 #include "library/errhand.h"
 #include "library/inkey.h"
@@ -126,20 +129,106 @@ QueueLines linesOfQueue(const DayQueue& day, std::string_view storeKey) {
     return lines;
 }
 
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The pairs (i, j) of a longest common subsequence of two lists of lines,
+// in order; none when the lists are too long to compare line by line.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> commonLines(const Lines& a, const Lines& b) {
+    constexpr std::size_t kMostCells = 1u << 22;
+    if (a.empty() || b.empty()) return std::vector<std::pair<std::size_t, std::size_t>>{};
+    if (a.size() > kMostCells / b.size()) return std::nullopt;
+    // length[i][j]: the longest common subsequence of a[i..] and b[j..].
+    const std::size_t width = b.size() + 1;
+    std::vector<std::uint32_t> length((a.size() + 1) * width, 0);
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            length[i * width + j] = a[i] == b[j] ? length[(i + 1) * width + j + 1] + 1
+                                                 : std::max(length[(i + 1) * width + j], length[i * width + j + 1]);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] == b[j]) {
+            pairs.emplace_back(i++, j++);
+        } else if (length[(i + 1) * width + j] >= length[i * width + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+// One stretch that the loaded lines, this station's and the file's differ
+// in. Each line is counted: a change both made is made once (a line both
+// added is there once, a line both removed is gone), and the rest of each
+// one's change to the count of a line is applied to the other's. The file's lines
+// keep their order; the lines this station added follow them.
+Lines mergedStretch(const Lines& loaded, const Lines& saved, const Lines& now) {
+    if (saved == loaded) return now;
+    if (now == loaded || now == saved) return saved;
+    std::map<std::string, long> inLoaded, inSaved, inNow;
+    for (const std::string& line : loaded) ++inLoaded[line];
+    for (const std::string& line : saved) ++inSaved[line];
+    for (const std::string& line : now) ++inNow[line];
+    // How often a line is there after both changes: what both added (or
+    // removed) counts once, the rest of each one's change on top.
+    const auto wanted = [&](const std::string& line) {
+        const long base = inLoaded[line], mine = inSaved[line] - base, theirs = inNow[line] - base;
+        if (mine > 0 && theirs > 0) return base + std::max(mine, theirs);
+        if (mine < 0 && theirs < 0) return base + std::min(mine, theirs);
+        return std::max(0L, base + mine + theirs);
+    };
+    Lines merged;
+    std::map<std::string, long> placed;
+    // Of the file's lines, the first ones go where this station removed some.
+    for (const std::string& line : now) {
+        const long extra = inNow[line] - wanted(line);
+        long& seen = placed[line];
+        ++seen;
+        if (seen > extra) merged.push_back(line);
+    }
+    std::map<std::string, long> count;
+    for (const std::string& line : merged) ++count[line];
+    for (const std::string& line : saved)
+        if (count[line] < wanted(line)) {
+            merged.push_back(line);
+            ++count[line];
+        }
+    return merged;
+}
+
+}  // namespace
+
 std::vector<std::string> mergedLines(const std::vector<std::string>& loaded, const std::vector<std::string>& saved,
                                      const std::vector<std::string>& now) {
     if (now == loaded) return saved;
-    std::vector<std::string> removed = loaded;
-    std::vector<std::string> added;
-    for (const std::string& line : saved) {
-        const auto there = std::find(removed.begin(), removed.end(), line);
-        if (there != removed.end()) removed.erase(there);
-        else added.push_back(line);
+    const auto mine = commonLines(loaded, saved);
+    const auto theirs = commonLines(loaded, now);
+    if (!mine || !theirs) return mergedStretch(loaded, saved, now);
+    // The loaded lines that both kept, where neither changed anything, cut
+    // the three lists into stretches that are merged one by one.
+    std::vector<std::size_t> inSaved(loaded.size(), SIZE_MAX), inNow(loaded.size(), SIZE_MAX);
+    for (const auto& [i, j] : *mine) inSaved[i] = j;
+    for (const auto& [i, k] : *theirs) inNow[i] = k;
+    Lines merged;
+    std::size_t i0 = 0, j0 = 0, k0 = 0;
+    const auto stretch = [&](std::size_t i1, std::size_t j1, std::size_t k1) {
+        const auto part = [](const Lines& lines, std::size_t from, std::size_t to) {
+            return Lines(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to));
+        };
+        const Lines lines = mergedStretch(part(loaded, i0, i1), part(saved, j0, j1), part(now, k0, k1));
+        merged.insert(merged.end(), lines.begin(), lines.end());
+    };
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        if (inSaved[i] == SIZE_MAX || inNow[i] == SIZE_MAX) continue;
+        stretch(i, inSaved[i], inNow[i]);
+        merged.push_back(loaded[i]);
+        i0 = i + 1;
+        j0 = inSaved[i] + 1;
+        k0 = inNow[i] + 1;
     }
-    std::vector<std::string> merged = now;
-    for (const std::string& line : removed)
-        if (const auto there = std::find(merged.begin(), merged.end(), line); there != merged.end()) merged.erase(there);
-    merged.insert(merged.end(), added.begin(), added.end());
+    stretch(loaded.size(), saved.size(), now.size());
     return merged;
 }
 

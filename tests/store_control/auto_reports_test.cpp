@@ -244,6 +244,30 @@ TEST_F(AutoReportsTest, ASummaryQueueSavedByAnotherStationMeanwhileKeepsItsChang
     EXPECT_EQ(fileText(storeQueue(1, "007")), crlf({"HOURLY  D 007"}));
 }
 
+// Stores 007 and 008 each add the week to date summary to Friday, on two
+// stations at once: the shared summary queue holds it once, whichever saves
+// first.
+TEST_F(AutoReportsTest, ASummaryReportBothStoresAddIsQueuedOnce) {
+    for (const bool sevenFirst : {true, false}) {
+        SCOPED_TRACE(sevenFirst ? "007 first" : "008 first");
+        putLines(summaryQueue(), {"CURSUMM D sum"});
+        putLines(storeQueue(1, "008"), {"HOURLY  D 008"});
+        const DayFiles seven = dayFiles(ctx, 1, "007");
+        const DayFiles eight = dayFiles(ctx, 1, "008");
+        DayQueue ofSeven = loadDay(seven);
+        DayQueue ofEight = loadDay(eight);
+        ofSeven.rows[1] = {"WTDSUMM ", "D ", " 7"};
+        ofEight.rows[2] = {"WTDSUMM ", "D ", " 7"};
+        ofEight.rows[0].output = "P ";
+        if (sevenFirst) saveDay(ctx, seven, ofSeven, "007");
+        saveDay(ctx, eight, ofEight, "008");
+        if (!sevenFirst) saveDay(ctx, seven, ofSeven, "007");
+        EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM D sum", "WTDSUMM D sum"}));
+        EXPECT_EQ(fileText(storeQueue(1, "008")), crlf({"HOURLY  P 008"}));
+        EXPECT_EQ(fileText(storeQueue(1, "007")), "");
+    }
+}
+
 TEST(AutoReportQueue, MergedLinesKeepAnotherStationsChanges) {
     using Lines = std::vector<std::string>;
     const struct {
@@ -259,6 +283,18 @@ TEST(AutoReportQueue, MergedLinesKeepAnotherStationsChanges) {
         {{"A", "A"}, {"A"}, {"A", "A", "B"}, {"A", "B"}},
         // The operator removed what the other station removed too.
         {{"A", "B"}, {"A"}, {"A"}, {"A"}},
+        // Both added the same line: it is there once.
+        {{}, {"W"}, {"W"}, {"W"}},
+        {{"C"}, {"C", "W"}, {"C", "W", "P"}, {"C", "W", "P"}},
+        // Both made the same change to one row, another station one more.
+        {{"A", "X D", "B"}, {"A", "X P", "B"}, {"A", "X P", "B", "E"}, {"A", "X P", "B", "E"}},
+        // A line both removed is gone, whatever else each did.
+        {{"A", "B", "C"}, {"A", "C", "D"}, {"E", "A", "C"}, {"E", "A", "C", "D"}},
+        // Each one's change where it was made: a row added in the middle
+        // stays there, another station's added at the end too.
+        {{"A", "B"}, {"A", "W", "B"}, {"A", "B", "P"}, {"A", "W", "B", "P"}},
+        // The same line added by both, and once more by this station.
+        {{"A"}, {"A", "W", "W"}, {"A", "W"}, {"A", "W", "W"}},
     };
     for (const auto& c : cases) EXPECT_EQ(mergedLines(c.loaded, c.saved, c.now), c.merged);
 }
