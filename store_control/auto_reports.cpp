@@ -294,6 +294,12 @@ ReportDirectory readReportDirectory(const std::filesystem::path& rptdir) {
 namespace {
 
 constexpr BrowseWindow kReportListWindow{.frameRow = 13, .frameColumn = 20, .visibleRows = 10, .width = 56};
+// The window's interior. A day's table is shown in one six columns wider on
+// the right, for the mark of the rows all stores share.
+constexpr int kWindowTop = 2, kWindowLeft = 10, kWindowBottom = 22, kWindowRight = 31;
+constexpr int kTableWindowRight = 37;
+constexpr int kSharedMarkColumn = 27;
+const char* const kSharedMark = "all stores";
 constexpr int kMessageRow = 25;
 constexpr int kNoticeWidth = 79;
 // Where a list line holds the report name (characters 15 to 22).
@@ -333,7 +339,7 @@ public:
         const CommonBlock::Value frameFg = ctx_.block.slotValue(slot::frameFg);
         const CommonBlock::Value frameBg = ctx_.block.slotValue(slot::frameBg);
         setFrameColors(ctx_, 0, 0);
-        windowOpen(ctx_, 2, 10, 22, 31);
+        windowOpen(ctx_, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
         for (;;) {
             const std::optional<int> day = selectDay();
             if (!day) break;
@@ -383,6 +389,7 @@ private:
         ctx_.normalColors();
         day_ = atLocation(ctx_, at::loadAutoReports, [&] { return loadDay(files); });
 
+        windowOpen(ctx_, kWindowTop, kWindowLeft, kWindowBottom, kTableWindowRight);
         ctx_.highlightColors();
         ctx_.screen.printAt(1, 15, name + "\xCD\xCD\xCD");
         ctx_.normalColors();
@@ -398,6 +405,8 @@ private:
         ctx_.normalColors();
         atLocation(ctx_, at::saveAutoReports, [&] { saveDay(ctx_, files, day_, storeKey_); });
         windowClear(ctx_);
+        windowClose(ctx_);
+        windowClear(ctx_);
     }
 
     void showTable() {
@@ -407,14 +416,37 @@ private:
         for (std::size_t r = 0; r < kQueueRows; ++r) {
             const QueueRow& row = day_.rows[r];
             ctx_.screen.printAt(rowOf(r), 10, " " + fitText(row.name, 8) + "     " + fitText(row.output, 2));
+            showSharedMark(r);
         }
     }
 
+    // A named row of the summary queue: every store's day holds it.
+    static bool isShared(const QueueRow& row) {
+        return row.name.find_first_not_of(' ') != std::string::npos && numericValue(row.kind) >= 6;
+    }
+
+    void showSharedMark(std::size_t r) {
+        ctx_.screen.printAt(rowOf(r), kSharedMarkColumn, fitText(isShared(day_.rows[r]) ? kSharedMark : "", 10));
+    }
+
+    // Row 25 tells what the table does not show: lines kept beyond it, a
+    // report list cut short, or that a change to a shared row is one to
+    // every store's day.
     void showNotice() {
-        const std::string notice = noticeLine(state_, day_);
-        if (notice.empty()) return;
         ctx_.normalColors();
-        ctx_.screen.printAt(kMessageRow, 1, fitText(notice, kNoticeWidth));
+        ctx_.screen.printAt(kMessageRow, 1, fitText(noticeLine(state_, day_), kNoticeWidth));
+    }
+
+    // After a change to row r: a shared row's change is said to apply to
+    // every store, until the next change.
+    void tellChange(const QueueRow& before, std::size_t r) {
+        showNotice();
+        const QueueRow& after = day_.rows[r];
+        if (!isShared(before) || (after.name == before.name && after.output == before.output)) return;
+        ctx_.normalColors();
+        ctx_.screen.printAt(kMessageRow, 1,
+                            fitText(trimRight(before.name) + " is shared by all stores: the change applies to every store",
+                                    kNoticeWidth));
     }
 
     static int rowOf(std::size_t r) { return static_cast<int>(r) + 3; }
@@ -423,8 +455,14 @@ private:
         std::size_t r = 0;
         bool onName = true;
         for (;;) {
+            // The row as it was before this field, to tell what it changed.
+            const QueueRow before = day_.rows[r];
             if (onName) {
                 const Leave leave = nameField(r);
+                if (day_.rows[r] != before) {
+                    showSharedMark(r);
+                    tellChange(before, r);
+                }
                 if (leave == Leave::exitKey) return;
                 if (leave == Leave::back) r = r == 0 ? kQueueRows - 1 : r - 1;
                 else onName = false;
@@ -436,6 +474,7 @@ private:
             QueueRow& row = day_.rows[r];
             if (!exit && !answer.backFlag && !answer.entry.empty()) row.output = fitText(answer.entry, 2);
             ctx_.screen.printAt(rowOf(r), 24, row.output);
+            if (row != before) tellChange(before, r);
             if (row.output != "D " && row.output != "P " && row.name > " !") {
                 errbeep(ctx_, exit || answer.backFlag ? trimRight(row.output) : answer.entry, kOutputMessage);
                 continue;

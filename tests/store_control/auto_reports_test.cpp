@@ -185,17 +185,19 @@ TEST_F(AutoReportsTest, TheTableShowsBothQueuesAndTheSaveWritesEachRowToItsQueue
     std::uint8_t heading = 0;
     keyboard.beforeKey = [&](const Key& key) {
         if (rows.empty() && key == keys::F1) {
-            for (int row = 1; row <= 8; ++row) rows.push_back(textAt(row, 10, 22));
+            for (int row = 1; row <= 8; ++row) rows.push_back(textAt(row, 10, 28));
             heading = attrAt(2, 11);
         }
     };
     type("1").leave();
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0].substr(5, 12), "Friday...\xCD\xCD\xCD");
-    EXPECT_EQ(rows[1], " Name      Output D/P ");
-    EXPECT_EQ(rows[2], " PAYHRS       P       ");
-    EXPECT_EQ(rows[4], " CURSUMM      D       ");
-    EXPECT_EQ(rows[6], std::string(22, ' '));
+    EXPECT_EQ(rows[1], " Name      Output D/P       ");
+    EXPECT_EQ(rows[2], " PAYHRS       P             ");
+    // The summary queue's rows are every store's: marked in the free columns.
+    EXPECT_EQ(rows[4], " CURSUMM      D  all stores ");
+    EXPECT_EQ(rows[5], " PTDSUMM      P  all stores ");
+    EXPECT_EQ(rows[6], std::string(28, ' '));
     EXPECT_EQ(heading, attributeOf(15, 1)) << "the heading is bright";
     EXPECT_EQ(fileText(storeQueue()), crlf({"PAYHRS  P 007", "INVVAR  D 007"}));
     EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM D sum", "PTDSUMM P sum"}));
@@ -385,6 +387,44 @@ TEST_F(AutoReportsTest, PickingAReportFromTheListNamesTheRowAndASummaryGoesToThe
     EXPECT_EQ(block.number(slot::frameFg), 0.0f);
 }
 
+// A change to a row of the summary queue is one to every store's day: row
+// 25 says so, until the next change; a store's own row says nothing.
+TEST(AutoReportsSharedRows, AChangeToASharedRowIsSaidToApplyToEveryStore) {
+    const std::string told = "CURSUMM is shared by all stores: the change applies to every store";
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;  // from row 1's name field; then F1
+        std::string row25;
+        std::string mark;  // row 3's mark after the change
+    };
+    const Case cases[] = {
+        {"a shared row cleared", {"Enter", "Enter", " ", "Enter"}, told, "          "},
+        {"a shared row replaced", {"Enter", "Enter", "X", "Enter"}, told, "all stores"},
+        {"a shared row's output changed", {"Enter", "Enter", "Enter", "P"}, told, "all stores"},
+        {"a store's own row cleared", {" ", "Enter"}, "", "all stores"},
+        {"a shared row passed over", {"Enter", "Enter", "Enter", "Enter"}, "", "all stores"},
+        {"the next change, to a store's row", {"Enter", "Enter", " ", "Enter", "Enter", "Y", "Enter", "D"}, "", "          "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoRun f;
+        f.putLines(f.storeQueue(), {"PAYHRS  P 007"});
+        f.putLines(f.summaryQueue(), {"CURSUMM D sum"});
+        std::string row25 = "unread", mark;
+        f.keyboard.beforeKey = [&](const Key& key) {
+            if (row25 == "unread" && key == keys::F1) {
+                row25 = f.rowText(25);
+                mark = f.textAt(4, 27, 10);
+            }
+        };
+        f.type("1");
+        for (const std::string& key : c.keys) testing::pressInput(f.keyboard, key);
+        f.leave();
+        EXPECT_EQ(row25, c.row25);
+        EXPECT_EQ(mark, c.mark);
+    }
+}
+
 TEST_F(AutoReportsTest, EscInTheListAsksTheNameAgain) {
     reports(someReports());
     int nameFields = 0;
@@ -393,7 +433,7 @@ TEST_F(AutoReportsTest, EscInTheListAsksTheNameAgain) {
     };
     type("1").then(Key("?")).then(keys::Esc).type("ABC").then(keys::Enter).type("P");
     leave();
-    EXPECT_EQ(nameFields, 1) << "the list's window is closed";
+    EXPECT_EQ(nameFields, 2) << "the list's window is closed; the day's and its table's stay";
     EXPECT_EQ(fileText(storeQueue()), crlf({"ABC     P 007"}));
 }
 
