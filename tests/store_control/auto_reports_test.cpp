@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "library/errhand.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "platform/files/record_file.h"
 #include "store_control/auto_reports.h"
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
@@ -663,6 +665,49 @@ TEST_F(AutoReportsTest, ASaveThatFailsLeavesBothOldQueuesWhole) {
                 << name;
         }
     }
+}
+
+// A day's save changes both queue files as one: a crash at any step of the
+// disk leaves after the next program's open both old or both new, and no
+// file beside them.
+TEST(AutoReportsSave, ACrashAtAnyStepLeavesBothQueuesOldOrBothNew) {
+    const auto prepare = [](AutoRun& f) {
+        f.putLines(f.storeQueue(), {"PAYHRS  P 007"});
+        f.putLines(f.summaryQueue(), {"CURSUMM D sum"});
+        // Row 1 to disk, row 2 (the summary) cleared.
+        f.type("1").then(keys::Enter).type("D").type(" ").then(keys::Enter).then(keys::Enter);
+        f.keyboard.then(keys::F1).then(keys::F1);
+    };
+    const auto filesOf = [](const AutoRun& f) { return std::pair{fileText(f.storeQueue()), fileText(f.summaryQueue())}; };
+    AutoRun saved;
+    prepare(saved);
+    const auto before = filesOf(saved);
+    saved.run();
+    const auto after = filesOf(saved);
+    ASSERT_EQ(after, std::pair(crlf({"PAYHRS  D 007"}), std::string()));
+    int steps = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("a crash at step " + std::to_string(step));
+        AutoRun f;
+        prepare(f);
+        const int status = testing::crashAtStep(step, [&] { f.run(); });
+        RecordFile(f.storeQueue(), 1, OpenMode::readOnly).close();
+        const auto now = filesOf(f);
+        EXPECT_TRUE(now == before || now == after) << now.first << "|" << now.second;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(f.directory.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"QUEFRI.007", "QUEFRI.sum"}));
+        if (status == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        EXPECT_EQ(status, testing::kCrashed);
+        ++steps;
+        ASSERT_LT(step, 100) << "the save never ended";
+    }
+    EXPECT_GE(steps, 6);
 }
 
 // ---- In the store control program
