@@ -249,10 +249,13 @@ namespace {
 // (padded with zero bytes).
 long recordOfStore(const Bytes& contents, double wanted) {
     const std::size_t count = (contents.size() + kRecordBytes - 1) / kRecordBytes;
+    const auto keyWidth = static_cast<std::size_t>(storeControlRecord::storeKey.width);
+    std::array<std::uint8_t, kRecordBytes> record{};
     for (std::size_t i = 0; i < count; ++i) {
-        Bytes record(kRecordBytes, 0);
+        // Only the key is read; a cut record's missing bytes are zeros.
         const std::size_t at = i * kRecordBytes;
-        std::copy_n(contents.begin() + static_cast<long>(at), std::min(kRecordBytes, contents.size() - at), record.begin());
+        std::fill_n(record.begin(), keyWidth, 0);
+        std::copy_n(contents.begin() + static_cast<long>(at), std::min(keyWidth, contents.size() - at), record.begin());
         const double key = storeKeyValue(record);
         if (key > 0 && key == wanted) return static_cast<long>(i) + 1;
     }
