@@ -39,6 +39,14 @@ std::vector<Field> changedFields(const Layout& layout, const Bytes& asRead, cons
     return changed;
 }
 
+Bytes withChanges(const Layout& layout, const Bytes& asRead, const Bytes& edited, Bytes current) {
+    for (const Field& field : changedFields(layout, asRead, edited)) {
+        const auto from = ConstRecordView(edited).raw(field);
+        std::copy(from.begin(), from.end(), RecordView(current).raw(field).begin());
+    }
+    return current;
+}
+
 namespace {
 
 // The box that tells the operator the file is busy; Enter tries again.
@@ -76,11 +84,7 @@ RecordFile::Lock lockForSaving(ProgramContext& ctx, RecordFile& file, long recor
 Bytes saveChanges(ProgramContext& ctx, RecordFile& file, long recordNumber, const Layout& layout,
                   const Bytes& asRead, const Bytes& edited, std::chrono::milliseconds patience) {
     const RecordFile::Lock lock = lockForSaving(ctx, file, recordNumber, patience);
-    Bytes record = readRecordOrNew(file, layout, recordNumber);
-    for (const Field& field : changedFields(layout, asRead, edited)) {
-        const auto from = ConstRecordView(edited).raw(field);
-        std::copy(from.begin(), from.end(), RecordView(record).raw(field).begin());
-    }
+    Bytes record = withChanges(layout, asRead, edited, readRecordOrNew(file, layout, recordNumber));
     file.write(recordNumber, record);
     file.sync();
     return record;

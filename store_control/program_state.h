@@ -21,7 +21,6 @@ inline constexpr int openStoreControlRecords = 1100;
 inline constexpr int readStoreDirectory = 1110;
 inline constexpr int findStoreRecord = 1120;
 inline constexpr int loadDayparts = 1200;
-inline constexpr int saveDayparts = 1210;
 inline constexpr int saveStoreRecord = 1220;
 inline constexpr int loadCommunications = 1300;
 inline constexpr int saveCommunications = 1310;
