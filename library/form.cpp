@@ -31,7 +31,7 @@ FormEnd editForm(ProgramContext& ctx, std::span<const FormField> fields, FormRun
                             (!result.entry.empty() || field.storesEmptyEntry);
         if (stores) {
             if (const StoreResult refused = field.store(result.entry)) {
-                errbeep(ctx, result.entry, refused->errorMessage);
+                errbeep(ctx, refused->shownEntry.value_or(result.entry), refused->errorMessage);
                 showFieldValue(ctx, field);
                 continue;
             }

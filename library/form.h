@@ -31,9 +31,11 @@
 namespace zp {
 
 // What a store step makes of an entry: nothing when it took it, or the
-// message of the data-entry error box when it refused it.
+// message of the data-entry error box when it refused it, and what the box
+// shows between its brackets when that is not the entry as typed.
 struct Refusal {
     std::string errorMessage;
+    std::optional<std::string> shownEntry{};
 };
 using StoreResult = std::optional<Refusal>;
 

@@ -40,6 +40,14 @@ std::vector<Field> changedFields(const Layout& layout, const Bytes& asRead, cons
     return changed;
 }
 
+Bytes withChanges(const Layout& layout, const Bytes& asRead, const Bytes& edited, Bytes current) {
+    for (const Field& field : changedFields(layout, asRead, edited)) {
+        const auto from = ConstRecordView(edited).raw(field);
+        std::copy(from.begin(), from.end(), RecordView(current).raw(field).begin());
+    }
+    return current;
+}
+
 namespace {
 
 // The box that tells the operator the file is busy; Enter tries again.
@@ -78,11 +86,7 @@ Bytes saveChanges(ProgramContext& ctx, RecordFile& file, long recordNumber, cons
                   const Bytes& asRead, const Bytes& edited, std::chrono::milliseconds patience) {
     const RecordFile::Lock lock = lockForSaving(ctx, file, recordNumber, patience);
     const Bytes stored = readRecordOrNew(file, layout, recordNumber);
-    Bytes record = stored;
-    for (const Field& field : changedFields(layout, asRead, edited)) {
-        const auto from = ConstRecordView(edited).raw(field);
-        std::copy(from.begin(), from.end(), RecordView(record).raw(field).begin());
-    }
+    Bytes record = withChanges(layout, asRead, edited, stored);
     journal::Entry entry(ctx);
     entry.add(journal::recordChanges(file.path().filename().string(), "record", recordNumber, layout, stored, record));
     entry.expectBytes(file.path(), static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(layout.recordLength),

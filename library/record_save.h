@@ -35,6 +35,11 @@ std::vector<Field> changedFields(const Layout& layout, const Bytes& asRead, cons
 RecordFile::Lock lockForSaving(ProgramContext& ctx, RecordFile& file, long recordNumber,
                                std::chrono::milliseconds patience = kLockPatience);
 
+// `current` with the operator's changes put in: each field where `edited`
+// differs from `asRead` takes the bytes of `edited`; every other byte stays
+// as `current` holds it. `current` is the record as the file holds it now.
+Bytes withChanges(const Layout& layout, const Bytes& asRead, const Bytes& edited, Bytes current);
+
 // Saves the operator's changes (the fields where `edited` differs from
 // `asRead`) into the record as it now stands in the file, under the
 // record's lock, and syncs the file. Returns the record as saved: the new

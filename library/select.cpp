@@ -30,11 +30,11 @@ MenuPlacement menuPlacement(int menuStyle, const std::vector<std::string>& items
     return {top, left};
 }
 
-int select(ProgramContext& ctx, const std::vector<std::string>& items, int menuStyle) {
-    return selectAt(ctx, items, menuPlacement(menuStyle, items));
+int select(ProgramContext& ctx, const std::vector<std::string>& items, int menuStyle, int firstChoice) {
+    return selectAt(ctx, items, menuPlacement(menuStyle, items), firstChoice);
 }
 
-int selectAt(ProgramContext& ctx, const std::vector<std::string>& items, MenuPlacement placement) {
+int selectAt(ProgramContext& ctx, const std::vector<std::string>& items, MenuPlacement placement, int firstChoice) {
     if (items.empty()) throw std::invalid_argument("select: a menu needs at least one item");
     const int count = static_cast<int>(items.size());
     const int bottom = placement.insideTop + count - 1;
@@ -47,7 +47,7 @@ int selectAt(ProgramContext& ctx, const std::vector<std::string>& items, MenuPla
         screen_block::frame(ctx.screen.memory(), *menu, attributeOf(ctx.normalFg() + 8, ctx.normalBg()));
     }
 
-    int choice = 1;
+    int choice = firstChoice >= 1 && firstChoice <= count ? firstChoice : 1;
     windowHighlight(ctx, choice);
     for (;;) {
         const Key key = ctx.keyboard.waitKey();

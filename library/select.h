@@ -26,9 +26,11 @@ MenuPlacement menuPlacement(int menuStyle, const std::vector<std::string>& items
 int normalizedMenuStyle(int menuStyle);
 
 // Returns menuChoice, 1 to items.size(). A menu needs at least one item
-// (std::invalid_argument otherwise).
-int select(ProgramContext& ctx, const std::vector<std::string>& items, int menuStyle);
+// (std::invalid_argument otherwise). The bar starts on item 1; the suite's
+// main menu starts it on `firstChoice` instead (item 1 when that is no item).
+int select(ProgramContext& ctx, const std::vector<std::string>& items, int menuStyle, int firstChoice = 1);
 // The same menu at a fixed place (the file reset program's: rows from 8, columns from 29).
-int selectAt(ProgramContext& ctx, const std::vector<std::string>& items, MenuPlacement placement);
+int selectAt(ProgramContext& ctx, const std::vector<std::string>& items, MenuPlacement placement,
+             int firstChoice = 1);
 
 }  // namespace zp

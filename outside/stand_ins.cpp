@@ -97,6 +97,8 @@ void waitForAnyKey(ProgramContext& ctx, int row, const std::string& prompt) {
 HandOver mainMenu(ProgramContext& ctx) {
     const auto& functions = menuFunctions();
     std::string notice;  // what the last choice could not do
+    // A value that is no item of the menu starts it on the first.
+    int lastChoice = ctx.block.wholeNumber(kLastChoiceSlot);
     for (;;) {
         const std::vector<storeFiles::StoreListing> stores = listedStores(ctx);
         drawTitle(ctx, "Main Menu");
@@ -110,13 +112,15 @@ HandOver mainMenu(ProgramContext& ctx) {
         if (selectStore != 0) items.push_back("Select store");
         items.push_back("Quit to the shell");
 
-        const int choice = select(ctx, items, kCentredMenu);
+        const int choice = select(ctx, items, kCentredMenu, lastChoice);
+        lastChoice = choice;
         if (choice <= static_cast<int>(functions.size())) {
             const MenuFunction& function = functions[static_cast<std::size_t>(choice - 1)];
             if (!function.built) {
                 notice = function.label + ": not built yet";
                 continue;
             }
+            ctx.block.setNumber(kLastChoiceSlot, static_cast<float>(choice));
             ctx.block.setNumber(slot::functionCode, static_cast<float>(function.functionCode));
             return HandOver{HandOver::Kind::handOver, ctx.block.text(slot::programPath) + function.program};
         }

@@ -29,10 +29,17 @@ struct MenuFunction {
 // The functions of this system's four programs, in menu order.
 const std::vector<MenuFunction>& menuFunctions();
 
+// Where the main menu keeps, across the hand-overs, the item chosen last:
+// the number slot at offset 88 of the common block, which the programs of
+// this system pass on unchanged and never use. The suite's start-up makes
+// it 0, so a new run starts on the first item.
+inline constexpr int kLastChoiceSlot = 88;
+
 // The main menu: a title, the current store and a menu of the functions;
 // "Select store" while the store directory lists stores; "Quit to the shell"
-// (also the exit key). Choosing a function sets functionCode and hands over;
-// choosing one not built yet says so below the menu and offers it again.
+// (also the exit key). The bar starts on the item chosen last. Choosing a
+// function sets functionCode and hands over; choosing one not built yet
+// says so below the menu and offers it again.
 HandOver mainMenu(ProgramContext& ctx);
 
 // zp0ed: names the file it was given in editFileName, waits for a key and

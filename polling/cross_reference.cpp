@@ -242,7 +242,7 @@ private:
             if (e < 1) e = ct::entries;
             if (e > ct::entries) e = 1;
             const FormField field = cellOf(e, cell);
-            const FormEnd end = editCells(ctx_, std::span(&field, 1), 0, false);
+            const FormEnd end = editForm(ctx_, std::span(&field, 1));
             if (end.how == FormEnd::How::exitKey) {
                 dropTyped(e);
                 return;

@@ -159,8 +159,8 @@ private:
             ctx_.screen.printAt(2 + i, 1, lineText(38 * p + i) + kDoubleBar + lineText(38 * p + rows + i));
     }
 
-    // The five cells; the exit key is an entry of 0 there. A completed line
-    // writes its record; back to the prompt keeps the changes in memory.
+    // The five cells. A completed line writes its record; back to the
+    // prompt, and the exit key in any cell, keep the changes in memory.
     void editLine(int line) {
         const Place place = placeOf(line);
         std::vector<FormField> cells;
@@ -182,7 +182,7 @@ private:
         }
         cells[0].back = kLeaveForm;
         cells[1].back = line < 25 ? 0 : kLeaveForm;
-        const FormEnd end = editCells(ctx_, cells, 0, true);
+        const FormEnd end = editForm(ctx_, cells);
         if (end.how != FormEnd::How::pastLastField) return;
         write(recordOf(line));
     }
@@ -307,10 +307,12 @@ private:
                          .shown = [this, line] { return shownFieldNumber(line); },
                          .store = [this, line](const std::string& entry) -> StoreResult {
                              if (entry.empty()) {
-                                 // Enter alone keeps the number when it is one the cell takes.
+                                 // TYPE 3 reads Enter alone as 0, which it takes: the
+                                 // stored number stays whatever it is. TYPE 2 checks
+                                 // the stored number and names it when it refuses it.
                                  const long n = fieldNumber(line);
-                                 if (acceptedFieldNumber(decimalForm(n), type_)) return std::nullopt;
-                                 return Refusal{};
+                                 if (type_ == 3 || acceptedFieldNumber(decimalForm(n), type_)) return std::nullopt;
+                                 return Refusal{.errorMessage = "", .shownEntry = decimalForm(n)};
                              }
                              const std::optional<long> n = acceptedFieldNumber(entry, type_);
                              if (!n) return Refusal{};

@@ -5,6 +5,7 @@
 
 #include "polling/polling.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "library/window.h"
 #include "platform/files/rewrite.h"
 #include "polling/cross_reference.h"
 #include "polling/layouts.h"
@@ -81,19 +83,33 @@ std::vector<Bytes> firstRecords(int fileType) {
 
 }  // namespace
 
-bool initializeWhenNew(ProgramContext& ctx, RecordFile& file, int fileType) {
-    if (file.recordCount() > 1) return false;
+std::optional<Bytes> fileToStart(const RecordFile& file) {
+    if (file.recordCount() > 1) return std::nullopt;
+    // Record 1 read past the end is padded with zeros, which are no data.
+    return file.read(1);
+}
+
+bool holdsData(const Bytes& contents) {
+    // First records are made of zeros and blanks only, so a fresh (or
+    // broken off) initialization holds no data either.
+    return std::any_of(contents.begin(), contents.end(), [](std::uint8_t byte) { return byte != 0 && byte != ' '; });
+}
+
+FirstRecords writeFirstRecords(ProgramContext& ctx, RecordFile& file, int fileType, const Bytes& seen) {
     const std::vector<Bytes> records = firstRecords(fileType);
-    if (records.empty()) return false;
+    if (records.empty()) return FirstRecords::notNeeded;
     Bytes contents;
     for (const Bytes& record : records) contents.insert(contents.end(), record.begin(), record.end());
     const std::filesystem::path path = file.path();
     {
         const RecordFile::Lock lock = lockForSaving(ctx, file, 0);
+        // Another station may have written the file since it was looked at.
+        if (file.recordCount() > 1) return FirstRecords::notNeeded;
+        if (file.read(1) != seen) return FirstRecords::changedMeanwhile;
         writeFileAtomically(path, contents);
     }
     file = RecordFile(path, recordLength);
-    return true;
+    return FirstRecords::written;
 }
 
 namespace {
@@ -185,7 +201,7 @@ private:
             atLocation(ctx_, at::openParameterFile,
                        [&] { state_.file.emplace(ctx_.fileOf(parameterFile), recordLength); });
             if (fileType <= 3) {
-                atLocation(ctx_, at::initializeParameterFile, [&] { initializeWhenNew(ctx_, *state_.file, fileType); });
+                if (!startFile(fileType)) continue;
                 return financialArrayMenu();
             }
             if (fileType == 4) return dataBlockScreen();
@@ -194,6 +210,47 @@ private:
                 return handOverTo("zp0ed");
             }
         }
+    }
+
+    // The first records of the file type go into a file of one record or
+    // less; one that holds data is started again only when the operator
+    // says so. False when they say no: nothing is written.
+    bool startFile(int fileType) {
+        for (;;) {
+            const std::optional<Bytes> seen =
+                atLocation(ctx_, at::initializeParameterFile, [&] { return fileToStart(*state_.file); });
+            if (!seen) return true;
+            if (holdsData(*seen) && !startAnewAfterAll(fileType)) return false;
+            const FirstRecords done = atLocation(ctx_, at::initializeParameterFile,
+                                                 [&] { return writeFirstRecords(ctx_, *state_.file, fileType, *seen); });
+            if (done != FirstRecords::changedMeanwhile) return true;
+        }
+    }
+
+    // The question in a window below the file type prompt: Y is yes; N,
+    // Esc and the exit key are no; other keys are no answer.
+    bool startAnewAfterAll(int fileType) {
+        constexpr int kTop = 17, kLeft = 17, kBottom = 20, kRight = 63, kTextColumn = 20;
+        const std::string question = "Start it anew as file type " + std::to_string(fileType) + "? (Y/N)";
+        windowOpen(ctx_, kTop, kLeft, kBottom, kRight);
+        ctx_.normalColors();
+        ctx_.screen.printAt(kTop + 1, kTextColumn,
+                            "The polling file of store " + state_.savedStoreNumber + " holds data.");
+        ctx_.screen.printAt(kTop + 2, kTextColumn, question);
+        ctx_.screen.locate(kTop + 2, kTextColumn + static_cast<int>(question.size()) + 1);
+        ctx_.screen.showCursor(true);
+        bool yes = false;
+        for (;;) {
+            const Key key = ctx_.keyboard.waitKey();
+            if (key == "Y" || key == "y") {
+                yes = true;
+                break;
+            }
+            if (key == "N" || key == "n" || key == keys::Esc || key == ctx_.exitKey()) break;
+        }
+        ctx_.screen.showCursor(false);
+        windowClose(ctx_);
+        return yes;
     }
 
     HandOver dataBlockScreen() {

@@ -105,12 +105,12 @@ private:
         }
     }
 
-    // The three cells of an entry; the exit key is an entry of 0 there. A
-    // completed line writes record 4; back from the table number leaves
-    // the line unwritten, its changes kept for the next completed line.
+    // The three cells of an entry. A completed line writes record 4; back
+    // from the table number, and the exit key in any cell, leave the line
+    // unwritten, its changes kept for the next completed line.
     void editEntry(int entry) {
         const std::vector<FormField> cells = cellsOf(entry);
-        const FormEnd end = editCells(ctx_, cells, 0, true);
+        const FormEnd end = editForm(ctx_, cells);
         if (end.how != FormEnd::How::pastLastField) return;
         atLocation(ctx_, at::writePollingTables, [&] {
             asRead_ = saveChanges(ctx_, *state_.file, pt::recordNumber, pt::layout, asRead_, record_);

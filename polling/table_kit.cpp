@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "library/errhand.h"
 #include "library/text.h"
 #include "platform/core/errors.h"
 
@@ -68,27 +67,6 @@ FormField textCell(Bytes& record, const Field& field, int row, int column) {
                          RecordView(record).setText(field, entry);
                          return std::nullopt;
                      }};
-}
-
-FormEnd editCells(ProgramContext& ctx, std::span<const FormField> cells, std::size_t first, bool exitKeyIsEntry) {
-    std::size_t at = first;
-    for (;;) {
-        const FormEnd end = editForm(ctx, cells, {.firstField = at});
-        if (end.how != FormEnd::How::exitKey || !exitKeyIsEntry) return end;
-        // The exit key's code reads as 0. A cell that refuses 0 is asked again.
-        const FormField& cell = cells[end.field];
-        if (cell.store) {
-            if (const StoreResult refused = cell.store("0")) {
-                errbeep(ctx, ctx.exitKey(), refused->errorMessage);
-                showFieldValue(ctx, cell);
-                at = end.field;
-                continue;
-            }
-        }
-        showFieldValue(ctx, cell);
-        if (end.field + 1 == cells.size()) return {FormEnd::How::pastLastField, end.field};
-        at = end.field + 1;
-    }
 }
 
 std::optional<long> wholeNumber(std::string_view entry) {

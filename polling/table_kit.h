@@ -9,12 +9,10 @@
 //   value never reaches the record;
 // - a line or table number is asked for with the same stepper and must be
 //   a whole number; anything else is refused and asked for again;
-// - a run of cells is edited with editCells, where an editor that does not
-//   test the exit key takes it as an entry of 0.
+// - the exit key in a cell is never a value: the cell keeps what it held.
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,11 +48,6 @@ FormField numberCell(Bytes& record, const Field& field, int row, int column, std
 // A text cell at row, column, as wide as its field: a non-empty entry
 // replaces the text, filled with blanks to the width.
 FormField textCell(Bytes& record, const Field& field, int row, int column);
-
-// Edits the cells from `first` on as editForm does. With exitKeyIsEntry
-// the exit key ends nothing: it is an entry of 0 for the cell it was
-// pressed in, and the next cell follows.
-FormEnd editCells(ProgramContext& ctx, std::span<const FormField> cells, std::size_t first, bool exitKeyIsEntry);
 
 // What the operator gave at a line number prompt.
 struct LineChoice {

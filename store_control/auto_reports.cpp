@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 #include "library/errhand.h"
 #include "library/inkey.h"
@@ -126,20 +129,106 @@ QueueLines linesOfQueue(const DayQueue& day, std::string_view storeKey) {
     return lines;
 }
 
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The pairs (i, j) of a longest common subsequence of two lists of lines,
+// in order; none when the lists are too long to compare line by line.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> commonLines(const Lines& a, const Lines& b) {
+    constexpr std::size_t kMostCells = 1u << 22;
+    if (a.empty() || b.empty()) return std::vector<std::pair<std::size_t, std::size_t>>{};
+    if (a.size() > kMostCells / b.size()) return std::nullopt;
+    // length[i][j]: the longest common subsequence of a[i..] and b[j..].
+    const std::size_t width = b.size() + 1;
+    std::vector<std::uint32_t> length((a.size() + 1) * width, 0);
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            length[i * width + j] = a[i] == b[j] ? length[(i + 1) * width + j + 1] + 1
+                                                 : std::max(length[(i + 1) * width + j], length[i * width + j + 1]);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] == b[j]) {
+            pairs.emplace_back(i++, j++);
+        } else if (length[(i + 1) * width + j] >= length[i * width + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+// One stretch that the loaded lines, this station's and the file's differ
+// in. Each line is counted: a change both made is made once (a line both
+// added is there once, a line both removed is gone), and the rest of each
+// one's change to the count of a line is applied to the other's. The file's lines
+// keep their order; the lines this station added follow them.
+Lines mergedStretch(const Lines& loaded, const Lines& saved, const Lines& now) {
+    if (saved == loaded) return now;
+    if (now == loaded || now == saved) return saved;
+    std::map<std::string, long> inLoaded, inSaved, inNow;
+    for (const std::string& line : loaded) ++inLoaded[line];
+    for (const std::string& line : saved) ++inSaved[line];
+    for (const std::string& line : now) ++inNow[line];
+    // How often a line is there after both changes: what both added (or
+    // removed) counts once, the rest of each one's change on top.
+    const auto wanted = [&](const std::string& line) {
+        const long base = inLoaded[line], mine = inSaved[line] - base, theirs = inNow[line] - base;
+        if (mine > 0 && theirs > 0) return base + std::max(mine, theirs);
+        if (mine < 0 && theirs < 0) return base + std::min(mine, theirs);
+        return std::max(0L, base + mine + theirs);
+    };
+    Lines merged;
+    std::map<std::string, long> placed;
+    // Of the file's lines, the first ones go where this station removed some.
+    for (const std::string& line : now) {
+        const long extra = inNow[line] - wanted(line);
+        long& seen = placed[line];
+        ++seen;
+        if (seen > extra) merged.push_back(line);
+    }
+    std::map<std::string, long> count;
+    for (const std::string& line : merged) ++count[line];
+    for (const std::string& line : saved)
+        if (count[line] < wanted(line)) {
+            merged.push_back(line);
+            ++count[line];
+        }
+    return merged;
+}
+
+}  // namespace
+
 std::vector<std::string> mergedLines(const std::vector<std::string>& loaded, const std::vector<std::string>& saved,
                                      const std::vector<std::string>& now) {
     if (now == loaded) return saved;
-    std::vector<std::string> removed = loaded;
-    std::vector<std::string> added;
-    for (const std::string& line : saved) {
-        const auto there = std::find(removed.begin(), removed.end(), line);
-        if (there != removed.end()) removed.erase(there);
-        else added.push_back(line);
+    const auto mine = commonLines(loaded, saved);
+    const auto theirs = commonLines(loaded, now);
+    if (!mine || !theirs) return mergedStretch(loaded, saved, now);
+    // The loaded lines that both kept, where neither changed anything, cut
+    // the three lists into stretches that are merged one by one.
+    std::vector<std::size_t> inSaved(loaded.size(), SIZE_MAX), inNow(loaded.size(), SIZE_MAX);
+    for (const auto& [i, j] : *mine) inSaved[i] = j;
+    for (const auto& [i, k] : *theirs) inNow[i] = k;
+    Lines merged;
+    std::size_t i0 = 0, j0 = 0, k0 = 0;
+    const auto stretch = [&](std::size_t i1, std::size_t j1, std::size_t k1) {
+        const auto part = [](const Lines& lines, std::size_t from, std::size_t to) {
+            return Lines(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to));
+        };
+        const Lines lines = mergedStretch(part(loaded, i0, i1), part(saved, j0, j1), part(now, k0, k1));
+        merged.insert(merged.end(), lines.begin(), lines.end());
+    };
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        if (inSaved[i] == SIZE_MAX || inNow[i] == SIZE_MAX) continue;
+        stretch(i, inSaved[i], inNow[i]);
+        merged.push_back(loaded[i]);
+        i0 = i + 1;
+        j0 = inSaved[i] + 1;
+        k0 = inNow[i] + 1;
     }
-    std::vector<std::string> merged = now;
-    for (const std::string& line : removed)
-        if (const auto there = std::find(merged.begin(), merged.end(), line); there != merged.end()) merged.erase(there);
-    merged.insert(merged.end(), added.begin(), added.end());
+    stretch(loaded.size(), saved.size(), now.size());
     return merged;
 }
 
@@ -205,6 +294,12 @@ ReportDirectory readReportDirectory(const std::filesystem::path& rptdir) {
 namespace {
 
 constexpr BrowseWindow kReportListWindow{.frameRow = 13, .frameColumn = 20, .visibleRows = 10, .width = 56};
+// The window's interior. A day's table is shown in one six columns wider on
+// the right, for the mark of the rows all stores share.
+constexpr int kWindowTop = 2, kWindowLeft = 10, kWindowBottom = 22, kWindowRight = 31;
+constexpr int kTableWindowRight = 37;
+constexpr int kSharedMarkColumn = 27;
+const char* const kSharedMark = "all stores";
 constexpr int kMessageRow = 25;
 constexpr int kNoticeWidth = 79;
 // Where a list line holds the report name (characters 15 to 22).
@@ -244,7 +339,7 @@ public:
         const CommonBlock::Value frameFg = ctx_.block.slotValue(slot::frameFg);
         const CommonBlock::Value frameBg = ctx_.block.slotValue(slot::frameBg);
         setFrameColors(ctx_, 0, 0);
-        windowOpen(ctx_, 2, 10, 22, 31);
+        windowOpen(ctx_, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
         for (;;) {
             const std::optional<int> day = selectDay();
             if (!day) break;
@@ -294,6 +389,7 @@ private:
         ctx_.normalColors();
         day_ = atLocation(ctx_, at::loadAutoReports, [&] { return loadDay(files); });
 
+        windowOpen(ctx_, kWindowTop, kWindowLeft, kWindowBottom, kTableWindowRight);
         ctx_.highlightColors();
         ctx_.screen.printAt(1, 15, name + "\xCD\xCD\xCD");
         ctx_.normalColors();
@@ -309,6 +405,8 @@ private:
         ctx_.normalColors();
         atLocation(ctx_, at::saveAutoReports, [&] { saveDay(ctx_, files, day_, storeKey_); });
         windowClear(ctx_);
+        windowClose(ctx_);
+        windowClear(ctx_);
     }
 
     void showTable() {
@@ -318,14 +416,37 @@ private:
         for (std::size_t r = 0; r < kQueueRows; ++r) {
             const QueueRow& row = day_.rows[r];
             ctx_.screen.printAt(rowOf(r), 10, " " + fitText(row.name, 8) + "     " + fitText(row.output, 2));
+            showSharedMark(r);
         }
     }
 
+    // A named row of the summary queue: every store's day holds it.
+    static bool isShared(const QueueRow& row) {
+        return row.name.find_first_not_of(' ') != std::string::npos && numericValue(row.kind) >= 6;
+    }
+
+    void showSharedMark(std::size_t r) {
+        ctx_.screen.printAt(rowOf(r), kSharedMarkColumn, fitText(isShared(day_.rows[r]) ? kSharedMark : "", 10));
+    }
+
+    // Row 25 tells what the table does not show: lines kept beyond it, a
+    // report list cut short, or that a change to a shared row is one to
+    // every store's day.
     void showNotice() {
-        const std::string notice = noticeLine(state_, day_);
-        if (notice.empty()) return;
         ctx_.normalColors();
-        ctx_.screen.printAt(kMessageRow, 1, fitText(notice, kNoticeWidth));
+        ctx_.screen.printAt(kMessageRow, 1, fitText(noticeLine(state_, day_), kNoticeWidth));
+    }
+
+    // After a change to row r: a shared row's change is said to apply to
+    // every store, until the next change.
+    void tellChange(const QueueRow& before, std::size_t r) {
+        showNotice();
+        const QueueRow& after = day_.rows[r];
+        if (!isShared(before) || (after.name == before.name && after.output == before.output)) return;
+        ctx_.normalColors();
+        ctx_.screen.printAt(kMessageRow, 1,
+                            fitText(trimRight(before.name) + " is shared by all stores: the change applies to every store",
+                                    kNoticeWidth));
     }
 
     static int rowOf(std::size_t r) { return static_cast<int>(r) + 3; }
@@ -334,8 +455,14 @@ private:
         std::size_t r = 0;
         bool onName = true;
         for (;;) {
+            // The row as it was before this field, to tell what it changed.
+            const QueueRow before = day_.rows[r];
             if (onName) {
                 const Leave leave = nameField(r);
+                if (day_.rows[r] != before) {
+                    showSharedMark(r);
+                    tellChange(before, r);
+                }
                 if (leave == Leave::exitKey) return;
                 if (leave == Leave::back) r = r == 0 ? kQueueRows - 1 : r - 1;
                 else onName = false;
@@ -347,6 +474,7 @@ private:
             QueueRow& row = day_.rows[r];
             if (!exit && !answer.backFlag && !answer.entry.empty()) row.output = fitText(answer.entry, 2);
             ctx_.screen.printAt(rowOf(r), 24, row.output);
+            if (row != before) tellChange(before, r);
             if (row.output != "D " && row.output != "P " && row.name > " !") {
                 errbeep(ctx_, exit || answer.backFlag ? trimRight(row.output) : answer.entry, kOutputMessage);
                 continue;

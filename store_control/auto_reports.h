@@ -76,11 +76,14 @@ struct QueueLines {
     std::vector<std::string> summaryLines;
 };
 QueueLines linesOfQueue(const DayQueue& queue, std::string_view storeKey);
-// A queue's lines after a save: `saved` when the file still holds what was
-// `loaded`. When another station has saved the file since (`now` differs),
-// its lines are kept: the lines the operator removed from `loaded` leave
-// `now` (each once, the first that is there), and the lines the operator
-// added follow at its end.
+// A queue's lines after a save, a three-way merge of what this station
+// loaded, what it saves and what the file holds `now`: `saved` when the file
+// still holds what was loaded. When another station has saved the file
+// since, both stations' changes are kept, and a change both made (the same
+// report added to the day, the same row changed) is made once. The lines
+// that neither changed keep their order and mark where each station's
+// changes go; in a stretch that both changed, the file's lines come first,
+// the ones this station removed taken out, then the ones it added.
 std::vector<std::string> mergedLines(const std::vector<std::string>& loaded, const std::vector<std::string>& saved,
                                      const std::vector<std::string>& now);
 // Rewrites both files together, under the locks of both whole files (the

@@ -11,6 +11,7 @@
 #include "library/form.h"
 #include "library/inkey.h"
 #include "library/record_save.h"
+#include "library/store_check.h"
 #include "library/text.h"
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
@@ -35,6 +36,12 @@ public:
     CommEnd run() {
         ctx_.normalColors();
         ctx_.screen.clear();
+        // "XXX" is the suite's mark for no store; a number that is not three
+        // digits names none either, and no file is made from it.
+        if (!isStoreNumber(storeNumber_)) {
+            errbeep(ctx_, storeNumber_, "There are no valid stores in system");
+            return CommEnd::throughDispatch;
+        }
         open();
         ctx_.highlightColors();
         ctx_.screen.printAt(1, 1, centreTitle("Update communications parameters for store #" + storeNumber_));

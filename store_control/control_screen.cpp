@@ -1,6 +1,7 @@
 // The store control screen: one store's control record and its dayparts,
 // painted in a display pass, edited field by field from its menu, and saved
-// with F1: the dayparts, then the record with the file's compaction.
+// with F1: the dayparts and the record with the file's compaction, as one
+// change to both files.
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ class ControlScreen {
 public:
     ControlScreen(ProgramState& state, storeFiles::StoreControlFile& file, storeFiles::FoundRecord found,
                   const ChosenStore& store)
-        : state_(state), ctx_(state.ctx), file_(file), recordNumber_(found.recordNumber), record_(std::move(found.record)),
+        : state_(state), ctx_(state.ctx), file_(file), record_(std::move(found.record)), recordAsRead_(std::move(found.asRead)),
           store_(store), miscFile_(ctx_.fileOf(dp::file, store.key)) {
         buildFields();
     }
@@ -153,11 +154,12 @@ private:
         ctx_.blinkingColors();
         ctx_.screen.printAt(kSavingRow, 1, "Saving store control file. Please stand by...");
         ctx_.normalColors();
-        atLocation(ctx_, at::saveDayparts, [&] {
-            daypartsInFile_ = storeFiles::saveMiscChanges(ctx_, miscFile_, dp::recordNumber, dp::layout, daypartsInFile_, dayparts_);
-            dayparts_ = daypartsAsShown(daypartsInFile_);
+        // Only what the operator changed goes in, over what the files hold
+        // by then: another station's save or a load made since stays.
+        atLocation(ctx_, at::saveStoreRecord, [&] {
+            file_.saveAndCompact(ctx_, {recordAsRead_, record_},
+                                 storeFiles::DaypartChanges{miscFile_, {daypartsInFile_, dayparts_}});
         });
-        atLocation(ctx_, at::saveStoreRecord, [&] { file_.saveAndCompact(ctx_, recordNumber_, record_); });
     }
 
     // ---- the form
@@ -247,11 +249,11 @@ private:
     ProgramState& state_;
     ProgramContext& ctx_;
     storeFiles::StoreControlFile& file_;
-    long recordNumber_;
     Bytes record_;
+    Bytes recordAsRead_;  // as the file held it when the screen opened
     ChosenStore store_;
     std::filesystem::path miscFile_;
-    Bytes daypartsInFile_ = dp::layout.newRecord();  // as read, or as last saved
+    Bytes daypartsInFile_ = dp::layout.newRecord();  // as read
     Bytes dayparts_ = dp::layout.newRecord();
     std::vector<FormField> fields_;
 };

@@ -21,7 +21,6 @@ inline constexpr int openStoreControlRecords = 1100;
 inline constexpr int readStoreDirectory = 1110;
 inline constexpr int findStoreRecord = 1120;
 inline constexpr int loadDayparts = 1200;
-inline constexpr int saveDayparts = 1210;
 inline constexpr int saveStoreRecord = 1220;
 inline constexpr int loadCommunications = 1300;
 inline constexpr int saveCommunications = 1310;
@@ -76,7 +75,8 @@ void storeControlScreen(ProgramState& state, storeFiles::StoreControlFile& file,
 // first field).
 enum class CommEnd { throughDispatch, exitNow };
 // The communications parameters of storeNumber (function 2) or of its time
-// clock (function 3); storeNumber names a store.
+// clock (function 3); when storeNumber names no store it says so and opens
+// nothing.
 CommEnd communicationsParameters(ProgramState& state, int functionCode);
 
 }  // namespace zp::storeControl

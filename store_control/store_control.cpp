@@ -1,6 +1,5 @@
 #include "store_control/store_control.h"
 
-#include "library/store_check.h"
 #include "library/text.h"
 #include "store_control/program_state.h"
 
@@ -60,7 +59,6 @@ HandOver run(ProgramContext& ctx) {
             return storeControlMaintenance(state);
         case kStoreCommunications:
         case kTimeClockCommunications: {
-            if (std::optional<HandOver> refused = refuseWithoutStore(ctx)) return *refused;
             const CommEnd end = communicationsParameters(state, code);
             return end == CommEnd::exitNow ? exitToMainMenu(ctx) : throughDispatch(ctx);
         }

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "library/record_save.h"
@@ -149,74 +152,214 @@ Bytes newStoreControlRecord(std::string_view storeKey, std::string_view storeNam
     return record;
 }
 
+namespace {
+
+constexpr std::size_t kRecordBytes = storeControlRecord::recordLength;
+
+// The first bytes of a record as one number, most significant byte first,
+// so that numbers compare as the bytes do.
+std::uint64_t leadingBytes(const std::uint8_t* record, std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i) value = value << 8 | record[i];
+    return value;
+}
+
+// A kept record in the order of the compaction: its first sixteen bytes,
+// which nearly always decide, and its place in the file.
+struct SortEntry {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::uint32_t index;
+};
+
+// Record `index` (from 0) of a file's bytes.
+std::uint8_t* recordAt(Bytes& contents, std::size_t index) { return contents.data() + index * kRecordBytes; }
+
+}  // namespace
+
+Bytes compacted(Bytes contents) {
+    const std::size_t count = (contents.size() + kRecordBytes - 1) / kRecordBytes;
+    contents.resize(count * kRecordBytes, 0);
+    // The kept records move up over the dropped ones, in file order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(storeKeyValue(std::span<const std::uint8_t>(recordAt(contents, i), kRecordBytes)) > 0)) continue;
+        if (kept != i) std::memmove(recordAt(contents, kept), recordAt(contents, i), kRecordBytes);
+        ++kept;
+    }
+    contents.resize(kept * kRecordBytes);
+    if (kept > std::numeric_limits<std::uint32_t>::max())
+        throw RuntimeError(errnum::overflow, "too many store control records to sort");
+
+    // Ascending by the first 255 bytes, as the suite has always compared
+    // them, records equal there in file order: the order an exchange sort of
+    // neighbours gives. Byte 256 takes no part in the order but is kept.
+    std::vector<SortEntry> order(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::uint8_t* record = recordAt(contents, i);
+        order[i] = {leadingBytes(record, 0), leadingBytes(record, 8), static_cast<std::uint32_t>(i)};
+    }
+    const std::uint8_t* base = contents.data();
+    std::sort(order.begin(), order.end(), [base](const SortEntry& a, const SortEntry& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        const int rest = std::memcmp(base + a.index * kRecordBytes + 16, base + b.index * kRecordBytes + 16,
+                                     kComparedBytes - 16);
+        if (rest != 0) return rest < 0;
+        return a.index < b.index;
+    });
+
+    // Each record to its place in the same bytes, one cycle of the
+    // permutation after another: place k takes the record from[k].
+    std::vector<std::uint32_t> from(kept);
+    for (std::size_t k = 0; k < kept; ++k) from[k] = order[k].index;
+    std::vector<SortEntry>().swap(order);
+    std::array<std::uint8_t, kRecordBytes> held{};
+    for (std::size_t k = 0; k < kept; ++k) {
+        if (from[k] == k) continue;
+        std::memcpy(held.data(), recordAt(contents, k), kRecordBytes);
+        std::size_t at = k;
+        for (;;) {
+            const std::size_t source = from[at];
+            from[at] = static_cast<std::uint32_t>(at);
+            if (source == k) {
+                std::memcpy(recordAt(contents, at), held.data(), kRecordBytes);
+                break;
+            }
+            std::memcpy(recordAt(contents, at), recordAt(contents, source), kRecordBytes);
+            at = source;
+        }
+    }
+    return contents;
+}
+
 StoreControlFile::StoreControlFile(std::filesystem::path path)
     : path_(std::move(path)),
       file_(path_, storeControlRecord::recordLength),
-      replacer_([](const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-          writeFileAtomically(target, bytes);
-      }) {}
+      replacer_([](std::span<const FileImage> files) { writeFilesAtomically(files); }) {}
 
 StoreControlFile StoreControlFile::open(const ProgramContext& ctx) {
     return StoreControlFile(ctx.fileOf(storeControlRecord::file));
 }
 
+namespace {
+
+// The number (from 1) of the first record of the file's bytes whose store
+// key names the store, or 0. A cut last record is searched like a whole one
+// (padded with zero bytes).
+long recordOfStore(const Bytes& contents, double wanted) {
+    const std::size_t count = (contents.size() + kRecordBytes - 1) / kRecordBytes;
+    const auto keyWidth = static_cast<std::size_t>(storeControlRecord::storeKey.width);
+    std::array<std::uint8_t, kRecordBytes> record{};
+    for (std::size_t i = 0; i < count; ++i) {
+        // Only the key is read; a cut record's missing bytes are zeros.
+        const std::size_t at = i * kRecordBytes;
+        std::fill_n(record.begin(), keyWidth, 0);
+        std::copy_n(contents.begin() + static_cast<long>(at), std::min(keyWidth, contents.size() - at), record.begin());
+        const double key = storeKeyValue(record);
+        if (key > 0 && key == wanted) return static_cast<long>(i) + 1;
+    }
+    return 0;
+}
+
+// Record `recordNumber` of a file's bytes, zero-padded where the file ends.
+Bytes recordOf(const Bytes& contents, long recordNumber, std::size_t length) {
+    Bytes record(length, 0);
+    const std::size_t at = static_cast<std::size_t>(recordNumber - 1) * length;
+    if (at < contents.size())
+        std::copy_n(contents.begin() + static_cast<long>(at), std::min(length, contents.size() - at), record.begin());
+    return record;
+}
+
+void putRecord(Bytes& contents, long recordNumber, const Bytes& record) {
+    const std::size_t at = static_cast<std::size_t>(recordNumber - 1) * record.size();
+    if (contents.size() < at + record.size()) contents.resize(at + record.size(), 0);
+    std::copy(record.begin(), record.end(), contents.begin() + static_cast<long>(at));
+}
+
+// The whole file's lock, taken again on the new file when another program
+// replaced the file while this one waited; a busy file after `patience`
+// is an error (75).
+RecordFile::Lock lockWhole(RecordFile& file, std::chrono::milliseconds patience) {
+    for (;;) {
+        std::optional<RecordFile::Lock> lock = file.lock(0, patience);
+        if (!lock)
+            throw RuntimeError(errnum::pathFileAccess, file.path().string() + " is being saved by another program");
+        if (file.stillAtItsPath()) return std::move(*lock);
+        lock.reset();
+        file = RecordFile(file.path(), file.recordLength());
+    }
+}
+
+}  // namespace
+
 FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::string_view storeName) {
     const double wanted = keyValue(storeKey);
-    const double count = file_.recordCount();
-    // A partial last record is searched like a whole one (it reads padded
-    // with zero bytes)...
-    const auto searched = static_cast<long>(std::ceil(count));
+    // Under the lock, so that a new record never goes into a file another
+    // program's compaction is replacing.
+    const RecordFile::Lock lock = lockWhole(file_, kCompactionPatience);
+    const Bytes contents = file_.readAll();
     FoundRecord found;
-    for (long r = 1; r <= searched; ++r) {
-        Bytes record = file_.read(r);
-        const double key = storeKeyValue(record);
-        if (key > 0 && key == wanted) {
-            found = {r, std::move(record), false};
-            break;
-        }
+    if (const long r = recordOfStore(contents, wanted); r > 0) {
+        found = {r, recordOf(contents, r, kRecordBytes), {}, false};
+    } else {
+        // A new store goes after the last whole record, over a cut one.
+        const auto next = static_cast<long>(contents.size() / kRecordBytes) + 1;
+        file_.write(next, newStoreControlRecord(storeKey, storeName));
+        found = {next, file_.read(next), {}, true};
     }
-    if (found.recordNumber == 0) {
-        // ...and a new store is written over it, after the last whole record.
-        const auto r = static_cast<long>(std::floor(count)) + 1;
-        file_.write(r, newStoreControlRecord(storeKey, storeName));
-        found = {r, file_.read(r), true};
-    }
+    found.asRead = found.record;
     RecordView(found.record).setText(storeControlRecord::storeName, storeName);
     return found;
 }
 
-void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::uint8_t> record, bool keepOrder) {
-    // The rewrite holds the whole file's lock from the record's write to
-    // the new file's rename, so that no other program's save falls between.
-    std::optional<RecordFile::Lock> lock = file_.lock(0, kCompactionPatience);
-    if (!lock) throw RuntimeError(errnum::permissionDenied, path_.string() + " is being saved by another program");
-    file_.write(recordNumber, record);
-    file_.sync();
-    if (keepOrder) return;
-    const double count = file_.recordCount();
-    if (count < 1) return;
-
-    const auto last = static_cast<long>(std::ceil(count));
-    std::vector<Bytes> kept;
-    kept.reserve(static_cast<std::size_t>(last));
-    for (long r = 1; r <= last; ++r) {
-        Bytes stored = file_.read(r);
-        if (storeKeyValue(stored) > 0) kept.push_back(std::move(stored));
+SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordChanges& record,
+                                            const std::optional<DaypartChanges>& dayparts, bool keepOrder) {
+    namespace scr = storeControlRecord;
+    // ZPD050's lock first, then the miscellaneous file's, as every save of
+    // both takes them; both are held until the new files are in place.
+    std::optional<RecordFile::Lock> lock(lockForSaving(ctx, file_, 0));
+    std::optional<RecordFile> misc;
+    std::optional<RecordFile::Lock> miscLock;
+    if (dayparts) {
+        misc.emplace(dayparts->miscFile, daypartTable::recordLength);
+        miscLock.emplace(lockForSaving(ctx, *misc, 0));
     }
-    // Ascending by the first 255 bytes, as the suite has always compared
-    // them, records equal there in file order: the order an exchange sort of
-    // neighbours gives. Byte 256 takes no part in the order but is kept.
-    std::stable_sort(kept.begin(), kept.end(), [](const Bytes& a, const Bytes& b) {
-        return std::lexicographical_compare(a.begin(), a.begin() + kComparedBytes, b.begin(),
-                                            b.begin() + kComparedBytes);
-    });
-    Bytes compacted;
-    compacted.reserve(kept.size() * storeControlRecord::recordLength);
-    for (const Bytes& entry : kept) compacted.insert(compacted.end(), entry.begin(), entry.end());
 
-    // The old file stays open and whole until the new one is in its place.
+    // The store's record as the file now holds it, with the operator's changes.
+    Bytes contents = file_.readAll();
+    const double wanted = storeKeyValue(record.edited);
+    long recordNumber = recordOfStore(contents, wanted);
+    Bytes saved = record.asRead;
+    if (recordNumber > 0) {
+        saved = recordOf(contents, recordNumber, kRecordBytes);
+    } else {
+        // Gone since it was read (a load, or a compaction that could not
+        // see it): it comes back after the last whole record.
+        recordNumber = static_cast<long>(contents.size() / kRecordBytes) + 1;
+    }
+    saved = withChanges(scr::layout, record.asRead, record.edited, std::move(saved));
+    putRecord(contents, recordNumber, saved);
+    if (!keepOrder) {
+        contents = compacted(std::move(contents));
+        recordNumber = recordOfStore(contents, wanted);
+    }
+
+    SavedStore result{recordNumber, saved, {}};
+    Bytes miscContents;
+    if (dayparts) {
+        miscContents = misc->readAll();
+        result.dayparts = withChanges(daypartTable::layout, dayparts->changes.asRead, dayparts->changes.edited,
+                                      readRecordOrNew(*misc, daypartTable::layout, daypartTable::recordNumber));
+        putRecord(miscContents, daypartTable::recordNumber, result.dayparts);
+    }
+
+    std::vector<FileImage> images;
+    if (dayparts) images.push_back({dayparts->miscFile, miscContents});
+    images.push_back({path_, contents});
+    // The old files stay open and whole until the new ones are in place.
     try {
-        replacer_(path_, compacted);
+        replacer_(images);
     } catch (const RuntimeError&) {
         throw;
     } catch (const std::system_error& e) {
@@ -224,13 +367,16 @@ void StoreControlFile::saveAndCompact(long recordNumber, std::span<const std::ui
     } catch (const std::exception& e) {
         throw RuntimeError(errnum::deviceIO, "rewriting " + path_.string() + ": " + e.what());
     }
+    miscLock.reset();
+    misc.reset();
     lock.reset();
-    file_ = RecordFile(path_, storeControlRecord::recordLength);
+    file_ = RecordFile(path_, scr::recordLength);
+    return result;
 }
 
-void StoreControlFile::saveAndCompact(const ProgramContext& ctx, long recordNumber,
-                                      std::span<const std::uint8_t> record) {
-    saveAndCompact(recordNumber, record, ctx.block.text(slot::storeSortMode) == "D");
+SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordChanges& record,
+                                            const std::optional<DaypartChanges>& dayparts) {
+    return saveAndCompact(ctx, record, dayparts, ctx.block.text(slot::storeSortMode) == "D");
 }
 
 // ---- ZPDMISC.

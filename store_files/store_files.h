@@ -19,6 +19,7 @@
 
 #include "library/context.h"
 #include "platform/files/record_file.h"
+#include "platform/files/rewrite.h"
 #include "store_files/layouts.h"
 
 namespace zp::storeFiles {
@@ -66,12 +67,42 @@ Bytes newStoreControlRecord(std::string_view storeKey, std::string_view storeNam
 struct FoundRecord {
     long recordNumber = 0;
     Bytes record;          // 256 bytes, the store name already set from the directory
+    Bytes asRead;          // the record as the file held it
     bool created = false;  // no record matched and this one was appended
 };
 
-// Writes the new ZPD050 whole. The default puts it beside the old one and
-// renames it into place; tests put in one that fails on the way.
-using FileReplacer = std::function<void(const std::filesystem::path&, std::span<const std::uint8_t>)>;
+// A record as this program read it and as the operator left it: a save puts
+// in only the fields where the two differ.
+struct RecordChanges {
+    Bytes asRead;
+    Bytes edited;
+};
+
+// The dayparts of the store: record 1 of its miscellaneous file.
+struct DaypartChanges {
+    std::filesystem::path miscFile;
+    RecordChanges changes;
+};
+
+// What a store control save wrote: the store's record and its dayparts as
+// the files now hold them, and where the record now lies.
+struct SavedStore {
+    long recordNumber = 0;
+    Bytes record;
+    Bytes dayparts;
+};
+
+// Writes files whole, together. The default puts each beside its name and
+// renames them into place as one change (writeFilesAtomically); tests put in
+// one that fails on the way.
+using FileReplacer = std::function<void(std::span<const FileImage>)>;
+
+// The compaction of the whole of ZPD050: only the records whose store key is
+// a number above 0, whole, in ascending order of their first 255 bytes,
+// records equal there in file order. A cut last record counts as a record,
+// padded with zero bytes. Works in the bytes it is given: what it needs
+// beyond them is a few bytes a record.
+Bytes compacted(Bytes contents);
 
 class StoreControlFile {
 public:
@@ -84,19 +115,28 @@ public:
 
     // The record whose store key has the numeric value of `storeKey`; when
     // none has, a new record written after the last whole record (over a
-    // partial one). Either way the store name is then set from `storeName`
-    // in the returned bytes only; the next save writes it.
+    // partial one), under the whole file's lock. Either way the store name
+    // is then set from `storeName` in the returned record only; the next
+    // save writes it.
     FoundRecord findOrCreate(std::string_view storeKey, std::string_view storeName);
 
-    // Writes the record to its number; then, unless keepOrder (storeSortMode
-    // "D"), rewrites the file with only the records whose store key is a
-    // number above 0, whole, in ascending order of their first 255 bytes,
-    // records equal there in file order. The new file replaces the old in
-    // one step: a failure on the way throws a RuntimeError and leaves the
-    // old file whole and this object usable.
-    void saveAndCompact(long recordNumber, std::span<const std::uint8_t> record, bool keepOrder);
+    // The store control save, one change to both files: under the whole
+    // file's lock of ZPD050 and then of the store's miscellaneous file, the
+    // fields the operator changed go into the store's record as ZPD050 now
+    // holds it (found by its store key: another station's compaction may
+    // have moved it; appended when it is gone) and into the dayparts as
+    // record 1 of the miscellaneous file now holds them; then, unless
+    // keepOrder (storeSortMode "D"), ZPD050 is compacted. Both new files are
+    // written beside the old ones and renamed into place together (a commit
+    // note finishes the renames after a crash between them): a failure or a
+    // crash anywhere leaves both files old or both new. A failure throws a
+    // RuntimeError and leaves this object usable. Without dayparts only
+    // ZPD050 is saved.
+    SavedStore saveAndCompact(ProgramContext& ctx, const RecordChanges& record,
+                              const std::optional<DaypartChanges>& dayparts, bool keepOrder);
     // The same with keepOrder from storeSortMode of the common block.
-    void saveAndCompact(const ProgramContext& ctx, long recordNumber, std::span<const std::uint8_t> record);
+    SavedStore saveAndCompact(ProgramContext& ctx, const RecordChanges& record,
+                              const std::optional<DaypartChanges>& dayparts = {});
 
     void replaceFilesWith(FileReplacer replacer) { replacer_ = std::move(replacer); }
     void close() { file_.close(); }

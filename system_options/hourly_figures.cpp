@@ -5,11 +5,13 @@
 //
 // The table in memory is the 24 records as read: a figure the operator does
 // not type keeps its four stored bytes, and the bytes between the figures,
-// which other programs of the suite keep, are never touched.
+// which other programs of the suite keep, are never touched. The save puts
+// only the figures the operator changed into the file as it then stands.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "library/errhand.h"
 #include "library/feedback.h"
 #include "library/form.h"
+#include "library/record_save.h"
 #include "library/text.h"
 #include "platform/files/rewrite.h"
 #include "system_options/layouts.h"
@@ -27,21 +30,24 @@ namespace {
 
 namespace hf = hourlyFiguresRecord;
 
-// One figure of an hour's half row: where it lies from the half row's first
-// column, and the template it is typed for and shown with. Every figure is
-// shown with the template of its own field, so what a field takes the
-// table shows the same way.
+// One figure of an hour's half row: where its field lies from the half
+// row's first column, and the template it is typed for and shown with; and
+// the room between its bars, where a value too wide for the template is
+// shown. Every figure is shown with the template of its own field, so what a
+// field takes the table shows the same way.
 struct FigureColumn {
     Field field;
     int offset;
     int width;
     std::string_view pattern;
+    int roomOffset;
+    int roomWidth;
 };
 constexpr std::array<FigureColumn, 4> kFigures{{
-    {hf::sales, 4, 7, "####.##"},
-    {hf::transactions, 13, 4, "####"},
-    {hf::labourDollars, 18, 7, "####.##"},
-    {hf::labourHours, 28, 6, "####.#"},
+    {hf::sales, 4, 7, "####.##", 4, 7},
+    {hf::transactions, 13, 4, "####", 12, 5},
+    {hf::labourDollars, 18, 7, "####.##", 18, 8},
+    {hf::labourHours, 28, 6, "####.#", 27, 11},
 }};
 
 constexpr std::string_view kHeading = "Hour Sales  Trans   Lab $  Lab Hours   ";
@@ -76,58 +82,88 @@ std::string border(char left, char join, char right) {
     return text + right;
 }
 
-// A figure as its field shows it. A stored value too wide for the field is
-// cut to it, so that it never runs over a bar or off the screen.
+// The decimals of a template's number field.
+int decimalsOf(std::string_view pattern) {
+    const std::size_t point = pattern.find('.');
+    return point == std::string_view::npos ? 0 : static_cast<int>(pattern.size() - point - 1);
+}
+
+// A value too wide for its template in the template's overflow form, "%"
+// and the number, in at most `room` characters: whole when it fits, else
+// with fewer decimals, else in exponent form with fewer digits ("%1.2E+08",
+// "%1E+08", then "%1E+8"); a room too small for any of them is filled with
+// "%".
+std::string overflowForm(std::string_view pattern, double value, std::size_t room) {
+    std::vector<std::string> forms{formatUsing(pattern, value)};
+    for (int decimals = decimalsOf(pattern) - 1; decimals >= 0; --decimals)
+        forms.push_back(formatUsing(decimals == 0 ? "#" : "#." + std::string(static_cast<std::size_t>(decimals), '#'), value));
+    for (int digits = 7; digits >= 1; --digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
+        std::string number = text;
+        // Trailing zeros of the digits say nothing: "1.000000E+30" is "1E+30".
+        const std::size_t exponent = number.find('E');
+        std::string digitsPart = number.substr(0, exponent);
+        if (digitsPart.find('.') != std::string::npos) {
+            digitsPart.erase(digitsPart.find_last_not_of('0') + 1);
+            if (digitsPart.back() == '.') digitsPart.pop_back();
+        }
+        const std::string power = number.substr(exponent);
+        forms.push_back("%" + digitsPart + power);
+        // The exponent without its leading zero: "E+08" as "E+8".
+        if (power.size() > 3 && power[2] == '0') forms.push_back("%" + digitsPart + power.substr(0, 2) + power.substr(3));
+    }
+    for (const std::string& form : forms)
+        if (form.size() <= room) return form;
+    return std::string(room, '%');
+}
+
+// A figure's room between its bars as the half row shows it: a value its
+// template holds in the field's places; one too wide in the overflow form,
+// ending where the field ends when it fits there, else from the room's
+// first place. It never runs over a bar or off the screen.
 std::string shownFigure(const FigureColumn& figure, const Bytes& record) {
-    return fitText(formatUsing(figure.pattern, ConstRecordView(record).number(figure.field)), figure.width);
+    const double value = ConstRecordView(record).number(figure.field);
+    const auto room = static_cast<std::size_t>(figure.roomWidth);
+    const auto before = static_cast<std::size_t>(figure.offset - figure.roomOffset);
+    std::string shown = formatUsing(figure.pattern, value);
+    if (shown.find('%') == std::string::npos) return fitText(std::string(before, ' ') + shown, figure.roomWidth);
+    shown = overflowForm(figure.pattern, value, room);
+    const std::size_t toFieldEnd = before + static_cast<std::size_t>(figure.width);
+    if (shown.size() <= toFieldEnd) shown = std::string(toFieldEnd - shown.size(), ' ') + shown;
+    return fitText(shown, figure.roomWidth);
 }
 
 // The 39 characters of an hour's half row.
 std::string halfRow(int hour, const Bytes& record) {
     std::string row(1, kVertical);
     row += formatUsing("##", hour);
-    row += kVertical;
-    row += shownFigure(kFigures[0], record);
-    row += kVertical;
-    row += " " + shownFigure(kFigures[1], record);
-    row += kVertical;
-    row += shownFigure(kFigures[2], record) + " ";
-    row += kVertical;
-    row += " " + shownFigure(kFigures[3], record) + "    ";
-    row += kVertical;
-    return row;
+    for (const FigureColumn& figure : kFigures) row += kVertical + shownFigure(figure, record);
+    return row + kVertical;
 }
 
 // Takes a typed figure: its numeric value (a text that is no number is 0),
-// stored as a single. A value the single cannot hold, or one whose display
-// would not fit its field, is refused.
+// stored as a single. Only a value a single cannot hold is refused; one too
+// wide for the template is shown in its overflow form.
 StoreResult storeFigure(Bytes& record, const FigureColumn& figure, const std::string& entry) {
     const double value = numericValue(entry);
-    const Refusal tooWide{"Does not fit the field " + std::string(figure.pattern)};
-    if (!std::isfinite(value)) return tooWide;
+    const Refusal tooLarge{"A figure is at most 1.701412E+38"};
+    if (!std::isfinite(value)) return tooLarge;
     std::array<std::uint8_t, 4> bytes{};
     try {
         bytes = mbfSingleFromDouble(value);
     } catch (const RuntimeError&) {
-        return tooWide;
+        return tooLarge;
     }
-    if (formatUsing(figure.pattern, floatFromMbfSingle(bytes)).size() > static_cast<std::size_t>(figure.width))
-        return tooWide;
     std::copy(bytes.begin(), bytes.end(), RecordView(record).raw(figure.field).begin());
     return std::nullopt;
 }
 
-// The whole file as it stands, at least the 24 records of the table long;
-// hours the file does not hold yet start as new records.
+// The whole file as it stands, read through the descriptor that holds the
+// lock, at least the 24 records of the table long: hours the file does not
+// hold yet start as new records.
 Bytes currentContents(const RecordFile& file) {
-    const std::uint64_t length = file.lengthBytes();
-    const long records = static_cast<long>((length + hf::recordLength - 1) / hf::recordLength);
-    Bytes contents;
-    for (long r = 1; r <= records; ++r) {
-        const Bytes record = file.read(r);
-        contents.insert(contents.end(), record.begin(), record.end());
-    }
-    contents.resize(static_cast<std::size_t>(length));
+    Bytes contents = file.readAll();
     const std::size_t table = static_cast<std::size_t>(hf::hourCount) * hf::recordLength;
     if (contents.size() < table) contents.resize(table, 0);
     return contents;
@@ -165,6 +201,7 @@ private:
             file_.emplace(ctx_.fileOf(hf::file), hf::recordLength);
             for (int hour = 1; hour <= hf::hourCount; ++hour)
                 records_[static_cast<std::size_t>(hour - 1)] = readRecordOrNew(*file_, hf::layout, hour);
+            asRead_ = records_;
         });
     }
 
@@ -200,6 +237,7 @@ private:
                 fields.push_back({.row = halfRowRow(hour),
                                   .column = halfRowColumn(hour) + figure.offset,
                                   .width = figure.width,
+                                  .valueColumn = halfRowColumn(hour) + figure.roomOffset,
                                   .shown = [&record, &figure] { return shownFigure(figure, record); },
                                   .store = [&record, &figure](const std::string& entry) {
                                       return storeFigure(record, figure, entry);
@@ -240,10 +278,13 @@ private:
                                              .prompt = std::string(kHourPrompt),
                                              .width = 2,
                                              .store = [&hour](const std::string& entry) -> StoreResult {
-                                                 // A fraction is taken to the nearest whole hour.
+                                                 // Below 1 is hour 24 and above 24 hour 1, before
+                                                 // any rounding (".5" is hour 24); a fraction
+                                                 // between is taken to the nearest whole hour.
                                                  const double value = numericValue(entry);
-                                                 const long whole = value < 0 ? 0 : value > 99 ? 99 : nearest(value);
-                                                 hour = wrappedHour(whole);
+                                                 hour = value < 1    ? hf::hourCount
+                                                        : value > hf::hourCount ? 1
+                                                                                : wrappedHour(nearest(value));
                                                  return std::nullopt;
                                              },
                                              .back = kLeaveForm}};
@@ -256,20 +297,19 @@ private:
     }
 
     // The whole file written beside the old one and renamed into place,
-    // under the whole file's lock: the four figures of each hour go into
-    // its record as the file now holds it, every other byte as it is.
+    // under the whole file's lock: the figures the operator changed go into
+    // each record as the file now holds it (another station's save or a load
+    // made since the table was read stays), every other byte as it is.
     void save() {
         atLocation(ctx_, at::saveHourlyFigures, [&] {
             const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
             Bytes contents = currentContents(*file_);
             for (int hour = 1; hour <= hf::hourCount; ++hour) {
-                const auto at = static_cast<std::size_t>(hour - 1) * hf::recordLength;
-                RecordView stored(std::span<std::uint8_t>(contents).subspan(at, hf::recordLength));
-                const ConstRecordView edited(recordOf(hour));
-                for (const FigureColumn& figure : kFigures) {
-                    const auto bytes = edited.raw(figure.field);
-                    std::copy(bytes.begin(), bytes.end(), stored.raw(figure.field).begin());
-                }
+                const auto index = static_cast<std::size_t>(hour - 1);
+                const auto stored = std::span<std::uint8_t>(contents).subspan(index * hf::recordLength, hf::recordLength);
+                const Bytes saved =
+                    withChanges(hf::layout, asRead_[index], records_[index], Bytes(stored.begin(), stored.end()));
+                std::copy(saved.begin(), saved.end(), stored.begin());
             }
             writeFileAtomically(file_->path(), contents);
         });
@@ -278,7 +318,8 @@ private:
 
     ProgramContext& ctx_;
     std::optional<RecordFile> file_;  // ZPDHOUR. + store, open for the whole function
-    std::array<Bytes, hf::hourCount> records_;
+    std::array<Bytes, hf::hourCount> records_;  // as the operator leaves them
+    std::array<Bytes, hf::hourCount> asRead_;   // as the file held them
 };
 
 }  // namespace

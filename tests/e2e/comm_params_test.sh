@@ -3,7 +3,9 @@
 # store 001 (function 2) and the maximum calls of its time clock (function
 # 3), each left with F1 on the next field; ZPDPCT is then byte for byte the
 # demo's file with those two fields changed, and the time clock settings in
-# ZPDMISC.001, which F1 does not write, are as they were.
+# ZPDMISC.001, which F1 does not write, are as they were. Chosen from the
+# main menu of an installation without stores, store communications says
+# there are no valid stores and makes no file.
 source "$(dirname "$0")/lib.sh"
 
 e2e_start
@@ -48,4 +50,21 @@ e2e_patch "$expected" 15 '555-0123            '
 e2e_patch "$expected" $((128 + 2)) '12'
 cmp "$expected" "$data/ZPDPCT" || e2e_fail "ZPDPCT is not the demo file with the two fields changed"
 cmp -s "$misc" "$data/ZPDMISC.001" || e2e_fail "ZPDMISC.001 changed"
+
+# --- No store: an installation without stores, from its main menu.
+empty="$(e2e_tmp)/empty"
+"$zpctl" init "$empty" >/dev/null 2>&1 || e2e_fail "zpctl init failed"
+before=$(cd "$empty" && find . | sort)
+e2e_run -d "$empty" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0copyr
+e2e_wait_for "Store: No store selected"
+e2e_wait_for "Quit to the shell"
+e2e_keys Down Enter   # Store communications
+e2e_wait_for "There are no valid stores in system"
+e2e_wait_for "Data entry error [ XXX ]"
+e2e_picture store-control-communications-no-store "Store communications with no store in the system: the error box, then the main menu again"
+e2e_keys Esc
+e2e_wait_for "Quit to the shell"
+e2e_keys F1
+e2e_expect_exit 0
+e2e_expect_eq "files of the installation" "$before" "$(cd "$empty" && find . | sort)"
 exit 0

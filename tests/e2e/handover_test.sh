@@ -102,9 +102,10 @@ e2e_expect_eq "row 25 left by the system options program" "│-WAIT-  │" "$(ha
 
 # --- Every function of the menu is built now: store communications hands
 # over to the store control program with function 2, which, no store being
-# chosen, says so and returns to the menu.
-e2e_keys Down Enter
-e2e_wait_for "No store selected"
+# chosen, says so and returns to the menu. The menu starts on the item
+# chosen last, system options: store communications is two items up.
+e2e_keys Up Up Enter
+e2e_wait_for "There are no valid stores in system"
 e2e_expect_eq "functionCode handed to the store control program" 2 "$(slot functionCode)"
 e2e_keys Esc
 e2e_wait_for "Quit to the shell"

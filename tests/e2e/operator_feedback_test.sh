@@ -18,10 +18,14 @@ checksum() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 cksum); }
 slot() {
     "$zpctl" block show "$block" | awk -v name="$1" '$2 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
-# From the top of the main menu (the bar starts on the first item) down to an item.
-choose() { # DOWNS
+# The main menu starts with the bar on the item chosen last (a new run of the
+# suite on the first): from there up or down to an item, counted from the top.
+menu_at=0
+choose() { # ITEM (0 is the first)
     local keys=() i
-    for ((i = 0; i < $1; i++)); do keys+=(Down); done
+    for ((i = menu_at; i < $1; i++)); do keys+=(Down); done
+    for ((i = $1; i < menu_at; i++)); do keys+=(Up); done
+    menu_at=$1
     e2e_keys "${keys[@]}" Enter
 }
 
@@ -76,6 +80,7 @@ e2e_expect_exit 0
 # suite's own start-up program starts instead.
 printf '%-20s' 'gone\' | dd of="$inst/ZPD000" bs=1 conv=notrunc status=none
 e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -- ./zp0copyr
+menu_at=0
 e2e_wait_for "Quit to the shell"
 e2e_expect_eq "data path of the suite" '"gone\\"' "$(slot dataPath)"
 e2e_expect_eq "start-up status" '"INVALID ZPD050"' "$(slot startupStatus)"

@@ -26,21 +26,28 @@ inst="$tmp/installation"
 block="$tmp/block"
 "$zpctl" init --demo "$inst" >/dev/null 2>&1 || e2e_fail "zpctl init --demo failed"
 
-# From the top of the main menu (the bar starts on the first item) down to an item.
-choose() { # DOWNS
+# The main menu starts with the bar on the item chosen last (a new run of the
+# suite on the first): from there up or down to an item, counted from the top.
+menu_at=0
+choose() { # ITEM (0 is the first)
     local keys=() i
-    for ((i = 0; i < $1; i++)); do keys+=(Down); done
+    for ((i = menu_at; i < $1; i++)); do keys+=(Down); done
+    for ((i = $1; i < menu_at; i++)); do keys+=(Up); done
+    menu_at=$1
     e2e_keys "${keys[@]}" Enter
 }
 main_menu() {
     e2e_wait_for "Main Menu"
     e2e_wait_for "Up/Down: move   Enter: choose   [F1]: quit to the shell"
 }
-# Select store, then the store DOWNS lines below the first.
+# Select store, then the store DOWNS lines below the first (the store
+# list always starts on its first store).
 select_store() { # DOWNS STORE-LINE
     choose 11
     e2e_wait_for "Up/Down: move   Enter: choose the store   [F1]: cancel"
-    choose "$1"
+    local keys=() i
+    for ((i = 0; i < $1; i++)); do keys+=(Down); done
+    e2e_keys "${keys[@]}" Enter
     e2e_wait_for "Store: $2"
     main_menu
 }

@@ -619,6 +619,68 @@ TEST_F(MainMenuTest, StoresOfTheDirectoryCanBeChosen) {
     EXPECT_EQ(rowText(3), "Store: 007 Harbour View");
 }
 
+// The menu starts again on the item last chosen: a function's item is kept
+// in the block across the hand-over, in a slot no program of the system
+// uses; "Select store" within the run. Enter alone then chooses it again.
+TEST_F(MainMenuTest, TheBarStartsOnTheFunctionLastChosen) {
+    struct Case {
+        int downs;
+        std::string program;
+        float functionCode;
+    };
+    const Case cases[] = {{0, "ZP0050", 1}, {5, "ZP0005", 7}, {8, "ZP0055", 1}, {10, "ZP0150", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.downs);
+        testing::ProgramFixture f;
+        for (int i = 0; i < c.downs; ++i) f.keyboard.then(keys::Down);
+        f.keyboard.then(keys::Enter);
+        const HandOver chosen{HandOver::Kind::handOver, f.directory.prefix() + c.program};
+        EXPECT_EQ(outside::mainMenu(f.ctx), chosen);
+        EXPECT_EQ(f.block.number(outside::kLastChoiceSlot), static_cast<float>(c.downs + 1));
+        // The function's program hands the block back: the menu starts again.
+        f.block.setNumber(slot::functionCode, 999);
+        std::uint8_t barRowAttr = 0, firstRowAttr = 0;
+        f.keyboard.beforeKey = [&](const Key&) {
+            barRowAttr = f.attrAt(8 + c.downs, 30);
+            firstRowAttr = f.attrAt(8, 30);
+        };
+        f.keyboard.then(keys::Enter);
+        EXPECT_EQ(outside::mainMenu(f.ctx), chosen);
+        EXPECT_EQ(f.block.number(slot::functionCode), c.functionCode);
+        EXPECT_EQ(barRowAttr, testing::ProgramFixture::kHighlight);
+        EXPECT_EQ(firstRowAttr, c.downs == 0 ? testing::ProgramFixture::kHighlight : testing::ProgramFixture::kNormal);
+    }
+}
+
+// A slot that names no item of the menu (a block from elsewhere, a menu
+// with fewer items) starts on the first item.
+TEST_F(MainMenuTest, ALastChoiceThatIsNoItemStartsOnTheFirst) {
+    for (const float kept : {0.0f, -1.0f, 14.0f, 1e9f, -1e30f}) {
+        SCOPED_TRACE(kept);
+        testing::ProgramFixture f;
+        f.block.setNumber(outside::kLastChoiceSlot, kept);
+        f.keyboard.then(keys::Enter);
+        EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::handOver, f.directory.prefix() + "ZP0050"}));
+        EXPECT_EQ(f.block.number(slot::functionCode), 1.0f);
+    }
+    testing::ProgramFixture f;
+    f.block.setSlotValue(outside::kLastChoiceSlot, std::string("9"));
+    f.keyboard.then(keys::Enter);
+    EXPECT_EQ(outside::mainMenu(f.ctx), (HandOver{HandOver::Kind::handOver, f.directory.prefix() + "ZP0050"}));
+}
+
+TEST_F(MainMenuTest, AfterTheStorePickerTheBarStaysOnSelectStore) {
+    writeStoreDirectory(directory.path() / "ZPD010", {"03North Side", "07Harbour View"});
+    block.setText(slot::storeAccessList, "0307");
+    pressDown(itemCount());  // "Select store"
+    keyboard.then(keys::Enter).then(keys::Down).then(keys::Enter);  // the second store
+    keyboard.then(keys::Enter);                                       // "Select store" again
+    keyboard.then(keys::Enter);                                       // the first store
+    keyboard.then(keys::F1);
+    EXPECT_EQ(outside::mainMenu(ctx), (HandOver{HandOver::Kind::quit, ""}));
+    EXPECT_EQ(block.text(slot::storeNumber), "003");
+}
+
 TEST_F(MainMenuTest, ManyStoresArePagedSoThatEveryOneFitsOnTheScreen) {
     std::vector<std::string> slots;
     for (int n = 1; n <= 30; ++n) slots.push_back((n < 10 ? "0" : "") + std::to_string(n) + "Store " + std::to_string(n));

@@ -135,6 +135,8 @@ Bytes firstRecordsOf(int fileType) {
     return expected;
 }
 
+// A file of one record or less starts again (after a yes when it holds
+// data); a longer one is used as it is.
 TEST(Polling, EachFileTypeStartsItsFileAndAFileOfOneRecordStartsAgain) {
     struct Case {
         int fileType;
@@ -150,9 +152,141 @@ TEST(Polling, EachFileTypeStartsItsFileAndAFileOfOneRecordStartsAgain) {
         PollingRun f;
         const Bytes before = patterned(c.lengthBefore);
         if (c.lengthBefore > 0) putFile(f.parameters(), before);
-        f.run({std::to_string(c.fileType), "F1"});
+        const bool asks = c.initialized && c.lengthBefore > 0;
+        if (asks) f.run({std::to_string(c.fileType), "Y", "F1"});
+        else f.run({std::to_string(c.fileType), "F1"});
         EXPECT_EQ(fileBytes(f.parameters()), c.initialized ? firstRecordsOf(c.fileType) : before);
     }
+}
+
+// The question before a file of one record that holds data is started
+// again: only a yes writes; a no (N, Esc or the exit key) leaves the file
+// as it was and asks for the file type again. Other keys are not answers.
+TEST(Polling, AFileThatHoldsDataIsStartedAgainOnlyAfterAYes) {
+    Bytes dataBlocks(kRecord, 0);
+    std::copy_n("0012", 4, dataBlocks.begin());
+    struct Case {
+        const char* what;
+        Bytes before;
+        std::vector<std::string> answers;
+        bool initialized;
+    };
+    const Case cases[] = {
+        {"no", dataBlocks, {"N"}, false},
+        {"small no", dataBlocks, {"n"}, false},
+        {"Esc", dataBlocks, {"Esc"}, false},
+        {"the exit key", dataBlocks, {"F1"}, false},
+        {"not answers, then no", dataBlocks, {"X", "Enter", "1", "N"}, false},
+        {"yes", dataBlocks, {"Y"}, true},
+        {"small yes", patterned(200), {"y"}, true},
+        {"a blank among zeros", [] { Bytes b(kRecord, 0); b[100] = ' '; b[339] = 1; return b; }(), {"Y"}, true},
+    };
+    for (const int fileType : {1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(fileType) + " " + c.what);
+            PollingRun f;
+            putFile(f.parameters(), c.before);
+            std::vector<std::string> keys{std::to_string(fileType)};
+            keys.insert(keys.end(), c.answers.begin(), c.answers.end());
+            // A yes opens the menu, a no the file type prompt again; F1 leaves either.
+            keys.push_back("F1");
+            std::vector<std::string> questions;
+            std::string nextPrompt;
+            f.keyboard.beforeKey = [&](const Key&) {
+                if (f.rowText(18).find("holds data") != std::string::npos)
+                    questions.push_back(f.rowText(18) + "|" + f.rowText(19));
+                else if (f.keyboard.remaining() == 0)
+                    nextPrompt = f.rowText(c.initialized ? 13 : 15);
+            };
+            EXPECT_EQ(f.run(keys), f.to("ZP0000"));
+            EXPECT_EQ(fileBytes(f.parameters()), c.initialized ? firstRecordsOf(fileType) : c.before);
+            ASSERT_FALSE(questions.empty()) << "it did not ask";
+            const std::string expected = std::string(15, ' ') + "\xBA   The polling file of store 001 holds data.   \xBA|" +
+                                         std::string(15, ' ') + "\xBA   Start it anew as file type " +
+                                         std::to_string(fileType) + "? (Y/N)" + std::string(9, ' ') + "\xBA";
+            for (const std::string& shown : questions) EXPECT_EQ(shown, expected);
+            EXPECT_EQ(nextPrompt, c.initialized ? "Enter selection  :" : "     Enter file type number  :");
+        }
+    }
+}
+
+// Nothing to lose: a file of zeros and blanks (as first records leave it)
+// is started without a question.
+TEST(Polling, AFileOfZerosAndBlanksIsStartedWithoutAQuestion) {
+    const auto firstRecordOf = [](int fileType) {
+        Bytes record = firstRecordsOf(fileType);
+        record.resize(kRecord);
+        return record;
+    };
+    for (const Bytes& before : {Bytes(kRecord, 0), Bytes(kRecord, ' '), Bytes(17, ' '), firstRecordOf(2), firstRecordOf(3)}) {
+        for (const int fileType : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(fileType) + " over " + std::to_string(before.size()));
+            PollingRun f;
+            putFile(f.parameters(), before);
+            f.run({std::to_string(fileType), "F1"});
+            EXPECT_EQ(fileBytes(f.parameters()), firstRecordsOf(fileType));
+        }
+    }
+}
+
+// The first records go in under the lock of the whole file, and only over
+// the bytes that were looked at: a file another station wrote meanwhile is
+// left as it is.
+TEST(Polling, FirstRecordsGoOnlyOverTheBytesThatWereLookedAt) {
+    struct Case {
+        const char* what;
+        Bytes seen;
+        Bytes now;  // the file when the records are to be written
+        polling::FirstRecords done;
+    };
+    const Case cases[] = {
+        {"as seen", patterned(100), patterned(100), polling::FirstRecords::written},
+        {"empty as seen", {}, {}, polling::FirstRecords::written},
+        {"zeros added meanwhile", patterned(100), [] { Bytes b = patterned(100); b.resize(340, 0); return b; }(),
+         polling::FirstRecords::written},
+        {"written meanwhile", {}, patterned(12), polling::FirstRecords::changedMeanwhile},
+        {"changed meanwhile", patterned(340), Bytes(340, 0), polling::FirstRecords::changedMeanwhile},
+        {"grown meanwhile", patterned(340), patterned(680), polling::FirstRecords::notNeeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollingRun f;
+        putFile(f.parameters(), c.seen);
+        RecordFile file(f.parameters(), kRecord);
+        const std::optional<Bytes> seen = polling::fileToStart(file);
+        ASSERT_TRUE(seen);
+        putFile(f.parameters(), c.now);
+        EXPECT_EQ(polling::writeFirstRecords(f.ctx, file, 2, *seen), c.done);
+        EXPECT_EQ(fileBytes(f.parameters()), c.done == polling::FirstRecords::written ? firstRecordsOf(2) : c.now);
+    }
+}
+
+// The question stands in a window over the file type screen, which comes
+// back whole after a no.
+TEST_F(PollingTest, TheQuestionIsAWindowOverTheFileTypeScreen) {
+    putFile(parameters(), patterned(kRecord));
+    Screen beforeQuestion, question, afterNo;
+    int key = 0;
+    keyboard.beforeKey = [&](const Key&) {
+        ++key;
+        if (key == 1) beforeQuestion = screen;
+        if (key == 2) question = screen;
+        if (key == 3) afterNo = screen;
+    };
+    run({"2", "N", "F1"});
+    EXPECT_EQ(question.cell(16, 16).ch, 201);  // the frame's top left corner
+    EXPECT_EQ(question.cell(21, 64).ch, 188);  // and its bottom right
+    EXPECT_EQ(question.cell(16, 16).attr, kHighlight);
+    EXPECT_EQ(question.cell(18, 20).attr, kNormal);
+    EXPECT_EQ(question.text(15, 1, 32), "     Enter file type number  : 2") << "the file type typed stays in sight";
+    for (int row = 1; row <= kScreenRows; ++row) {
+        if (row == 15 || (row >= 16 && row <= 21)) continue;
+        EXPECT_EQ(question.text(row), beforeQuestion.text(row)) << "row " << row;
+    }
+    for (int row = 16; row <= 21; ++row) EXPECT_EQ(afterNo.text(row), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(afterNo.text(5), beforeQuestion.text(5));
+    EXPECT_TRUE(question.cursorVisible());
+    EXPECT_EQ(question.cursorRow(), 19);
 }
 
 TEST_F(PollingTest, TheDataBlockCountTakesWholeNumbersOneTo9999) {
@@ -353,7 +487,9 @@ TEST(Polling, LineNumbersLeadToTheirEntriesAndNegativeOnesBackward) {
 
 // What each cell makes of an entry: the table number refuses negative
 // numbers and what a 2-byte integer cannot hold, offset and length what a
-// single cannot hold; F1 is an entry of 0; halves round away from zero.
+// single cannot hold; halves round away from zero. The exit key leaves the
+// line as back from the table number does: nothing is written, and what
+// was typed before it is written with the next completed line.
 TEST(Polling, ThePollingTableCellsTakeWhatTheirFieldsHold) {
     struct Case {
         std::vector<std::string> cells;  // keys after "4"
@@ -363,7 +499,9 @@ TEST(Polling, ThePollingTableCellsTakeWhatTheirFieldsHold) {
         {{"-1", "Enter", "Esc", "3", "Enter", "Enter", "Enter"}, {3, 340, 3400}},
         {{"9E9", "Esc", "2.5", "Enter", "Enter"}, {3, 340, 3400}},
         {{"-2", "Enter", "Esc", "Enter", "9E99", "Enter", "Esc", "-1.5", "Enter", "1E38", "Enter"}, {34, -1.5f, 1e38f}},
-        {{"F1", "F1", "F1"}, {0, 0, 0}},
+        {{"F1"}, {34, 340, 3400}},
+        {{"7", "Enter", "1", "Enter", "F1"}, {34, 340, 3400}},
+        {{"7", "Enter", "1", "Enter", "F1", "4", "Enter", "Enter", "Enter", "Enter"}, {7, 1, 3400}},
         {{"7", "Enter", "Back", "Back", "4", "Enter", "Enter", "Enter", "Enter"}, {7, 340, 3400}},
     };
     for (const Case& c : cases) {
@@ -571,8 +709,9 @@ TEST(Polling, Type1LineNumbersLeadToTheLinesOfThePage) {
     }
 }
 
-// The cells of a TYPE 1 line: back, F1 as 0, negative TYPE and values a
-// 2-byte integer cannot hold refused.
+// The cells of a TYPE 1 line: back, the exit key leaving the line as back
+// from its TYPE does, negative TYPE and values a 2-byte integer cannot hold
+// refused.
 TEST(Polling, Type1CellsKeepTheirBackRules) {
     struct Case {
         std::vector<std::string> keys;  // after "1", "U"
@@ -584,7 +723,10 @@ TEST(Polling, Type1CellsKeepTheirBackRules) {
         {{"25", "5", "Enter", "Back"}, 25, {25, 0, 0, 0, 0}},
         {{"25", "5", "Enter", "Back", "26", "Enter", "Enter", "Enter", "Enter", "Enter"}, 25, {5, 0, 0, 0, 0}},
         {{"N", "Enter", "40", "5", "Enter", "Back"}, 40, {40, 0, 0, 0, 0}},
-        {{"3", "Enter", "F1", "F1", "F1", "F1", "F1"}, 3, {0, 0, 0, 0, 0}},
+        {{"3", "Enter", "F1"}, 3, {3, 0, 0, 0, 0}},
+        {{"3", "Enter", "7", "Enter", "8", "Enter", "F1"}, 3, {3, 0, 0, 0, 0}},
+        {{"3", "Enter", "7", "Enter", "8", "Enter", "F1", "3", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"}, 3,
+         {7, 8, 0, 0, 0}},
         {{"3", "Enter", "-1", "Enter", "Esc", "Enter", "1", "Enter", "2", "Enter", "Back", "Back", "Enter", "Enter", "Enter", "-4", "Enter"}, 3, {3, 1, 2, 0, -4}},
         {{"3", "Enter", "Enter", "9E9", "Enter", "Esc", "-4E4", "Esc", "-9E3", "Enter", "Enter", "1E4", "Enter"}, 3, {3, -9000, 0, 0, 10000}},
     };
@@ -597,6 +739,49 @@ TEST(Polling, Type1CellsKeepTheirBackRules) {
         keys.insert(keys.end(), {"F1", "F1"});
         f.run(keys);
         EXPECT_EQ(lookupLine1(fileBytes(f.parameters()), c.line), c.stored);
+    }
+}
+
+// The exit key in a cell never becomes its value: the cell shows what it
+// held, the line number prompt follows, and the file is as it was.
+TEST(Polling, TheExitKeyInACellKeepsItsValueAndLeadsToTheLineNumberPrompt) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> keys;  // up to the F1 in the cell holding 174
+        int row;
+        int column;
+        int width;
+        std::string prompt;  // the prompt of the key after that F1
+        int promptRow;
+        std::vector<std::string> out;  // from that prompt out of the program
+    };
+    Bytes tables = pollingTableFile();
+    RecordView(std::span<std::uint8_t>(tables).subspan(3 * kRecord, kRecord))
+        .setNumber(Field{"o", 2 * 10 + 3, 4, Encoding::single}, 174);  // entry 3's offset
+    Bytes lookup = lookupFile1();
+    RecordView(std::span<std::uint8_t>(lookup).subspan(2 * kRecord, kRecord))
+        .setNumber(Field{"v", 5 * 10 + 1 + 2 * 3, 2, Encoding::integer}, 174);  // line 74's value 3
+    const Case cases[] = {
+        {"polling tables", tables, {"1", "D", "S", "3", "Enter", "Enter", "F1"}, 7, 12, 5, "Enter line number to change   : ", 23,
+         {"F1", "F1", "F1"}},
+        {"TYPE 1", lookup, {"1", "U", "N", "Enter", "74", "Enter", "Enter", "Enter", "F1"}, 20, 70, 4,
+         "Enter line number to change F1 to exit or [P] for previous page  : ", 22, {"F1", "F1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PollingRun f;
+        putFile(f.parameters(), c.file);
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), c.out.begin(), c.out.end());
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == c.out.size() - 1) shown = f.screen;  // the first key of `out`
+        };
+        f.run(keys);
+        EXPECT_EQ(shown.text(c.row, c.column, c.width), std::string(static_cast<std::size_t>(c.width) - 3, ' ') + "174");
+        EXPECT_EQ(shown.text(c.promptRow, 1, static_cast<int>(c.prompt.size())), c.prompt);
+        EXPECT_EQ(fileBytes(f.parameters()), c.file) << "nothing is written";
     }
 }
 
@@ -722,6 +907,31 @@ TEST_F(PollingTest, Type2LinesAreEditedOneAfterAnotherAndPadded) {
     EXPECT_EQ(textAt(3, 41, 39), " == ===== ========== ====  ==========  ");
 }
 
+// Enter alone on a stored number TYPE 2 refuses: the error box shows the
+// number the code byte decodes to, as the line shows it, and the cell is
+// asked again.
+TEST(Polling, Type2EnterAloneOnARefusedNumberShowsItInTheErrorBox) {
+    struct Case {
+        int codeByte;
+        std::string boxed;  // between the brackets
+    };
+    const Case cases[] = {{200, "-100"}, {32, " 32"}, {80, " 80"}, {176, "-76"}, {33, " 33"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeByte);
+        PollingRun f;
+        Bytes before = lookupFile2();
+        before[0] = static_cast<std::uint8_t>(c.codeByte);
+        putFile(f.parameters(), before);
+        std::string box;
+        f.keyboard.beforeKey = [&](const Key& key) {
+            if (key == keys::Esc) box = f.rowText(13);
+        };
+        f.run({"2", "U", "1", "Enter", "Enter", "Esc", "F1", "F1", "F1"});
+        EXPECT_NE(box.find("Data entry error [ " + c.boxed + " ]"), std::string::npos) << box;
+        EXPECT_EQ(fileBytes(f.parameters()), before);
+    }
+}
+
 TEST_F(PollingTest, AType2CodeByteOfNoFieldShowsAnEmptyLabel) {
     putFile(parameters(), lookupFile2());
     Screen shown;
@@ -785,6 +995,31 @@ TEST_F(PollingTest, Type3InitializesWithInAndKeepsTheBytesItDoesNotInterpret) {
     }
     EXPECT_EQ(fileBytes(parameters()), expected);
     EXPECT_EQ(shown.text(4, 1, 39), "  1    0" + std::string(16, ' ') + "  0" + std::string(12, ' '));
+}
+
+// Enter alone in the field number cell reads as 0, which TYPE 3 takes:
+// a stored number it would refuse stays as it is, and the block number
+// cell follows.
+TEST(Polling, Type3EnterAloneOnANumberItWouldRefuseStoresNothingAndMovesOn) {
+    for (const int codeByte : {75, 133, 255, 33}) {
+        SCOPED_TRACE(codeByte);
+        PollingRun f;
+        Bytes before = lookupFile3();
+        before[10] = static_cast<std::uint8_t>(codeByte);  // line 2
+        putFile(f.parameters(), before);
+        Screen shown;
+        f.keyboard.beforeKey = [&](const Key&) {
+            if (f.keyboard.remaining() == 2) shown = f.screen;  // the F1 in the type cell
+        };
+        // The 9 typed after that Enter is the line's block number.
+        f.run({"3", "U", "2", "Enter", "Enter", "9", "Enter", "F1", "F1", "F1"});
+        Bytes expected = before;
+        expected[0] = 0;  // line 1's blank, shown as 0, is written as 0
+        std::copy_n("9   ", 4, expected.begin() + 11);
+        EXPECT_EQ(fileBytes(f.parameters()), expected);
+        const std::string number = std::to_string(codeByte);
+        EXPECT_EQ(shown.text(5, 6, 3), std::string(3 - number.size(), ' ') + number);
+    }
 }
 
 TEST_F(PollingTest, Type3CellsWriteTheLineAndABlankCodeByteBecomesZero) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "library/errhand.h"
 #include "library/store_check.h"
 #include "library/text.h"
+#include "platform/files/record_file.h"
 #include "store_control/auto_reports.h"
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
@@ -185,17 +187,19 @@ TEST_F(AutoReportsTest, TheTableShowsBothQueuesAndTheSaveWritesEachRowToItsQueue
     std::uint8_t heading = 0;
     keyboard.beforeKey = [&](const Key& key) {
         if (rows.empty() && key == keys::F1) {
-            for (int row = 1; row <= 8; ++row) rows.push_back(textAt(row, 10, 22));
+            for (int row = 1; row <= 8; ++row) rows.push_back(textAt(row, 10, 28));
             heading = attrAt(2, 11);
         }
     };
     type("1").leave();
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0].substr(5, 12), "Friday...\xCD\xCD\xCD");
-    EXPECT_EQ(rows[1], " Name      Output D/P ");
-    EXPECT_EQ(rows[2], " PAYHRS       P       ");
-    EXPECT_EQ(rows[4], " CURSUMM      D       ");
-    EXPECT_EQ(rows[6], std::string(22, ' '));
+    EXPECT_EQ(rows[1], " Name      Output D/P       ");
+    EXPECT_EQ(rows[2], " PAYHRS       P             ");
+    // The summary queue's rows are every store's: marked in the free columns.
+    EXPECT_EQ(rows[4], " CURSUMM      D  all stores ");
+    EXPECT_EQ(rows[5], " PTDSUMM      P  all stores ");
+    EXPECT_EQ(rows[6], std::string(28, ' '));
     EXPECT_EQ(heading, attributeOf(15, 1)) << "the heading is bright";
     EXPECT_EQ(fileText(storeQueue()), crlf({"PAYHRS  P 007", "INVVAR  D 007"}));
     EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM D sum", "PTDSUMM P sum"}));
@@ -244,6 +248,30 @@ TEST_F(AutoReportsTest, ASummaryQueueSavedByAnotherStationMeanwhileKeepsItsChang
     EXPECT_EQ(fileText(storeQueue(1, "007")), crlf({"HOURLY  D 007"}));
 }
 
+// Stores 007 and 008 each add the week to date summary to Friday, on two
+// stations at once: the shared summary queue holds it once, whichever saves
+// first.
+TEST_F(AutoReportsTest, ASummaryReportBothStoresAddIsQueuedOnce) {
+    for (const bool sevenFirst : {true, false}) {
+        SCOPED_TRACE(sevenFirst ? "007 first" : "008 first");
+        putLines(summaryQueue(), {"CURSUMM D sum"});
+        putLines(storeQueue(1, "008"), {"HOURLY  D 008"});
+        const DayFiles seven = dayFiles(ctx, 1, "007");
+        const DayFiles eight = dayFiles(ctx, 1, "008");
+        DayQueue ofSeven = loadDay(seven);
+        DayQueue ofEight = loadDay(eight);
+        ofSeven.rows[1] = {"WTDSUMM ", "D ", " 7"};
+        ofEight.rows[2] = {"WTDSUMM ", "D ", " 7"};
+        ofEight.rows[0].output = "P ";
+        if (sevenFirst) saveDay(ctx, seven, ofSeven, "007");
+        saveDay(ctx, eight, ofEight, "008");
+        if (!sevenFirst) saveDay(ctx, seven, ofSeven, "007");
+        EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM D sum", "WTDSUMM D sum"}));
+        EXPECT_EQ(fileText(storeQueue(1, "008")), crlf({"HOURLY  P 008"}));
+        EXPECT_EQ(fileText(storeQueue(1, "007")), "");
+    }
+}
+
 TEST(AutoReportQueue, MergedLinesKeepAnotherStationsChanges) {
     using Lines = std::vector<std::string>;
     const struct {
@@ -259,6 +287,18 @@ TEST(AutoReportQueue, MergedLinesKeepAnotherStationsChanges) {
         {{"A", "A"}, {"A"}, {"A", "A", "B"}, {"A", "B"}},
         // The operator removed what the other station removed too.
         {{"A", "B"}, {"A"}, {"A"}, {"A"}},
+        // Both added the same line: it is there once.
+        {{}, {"W"}, {"W"}, {"W"}},
+        {{"C"}, {"C", "W"}, {"C", "W", "P"}, {"C", "W", "P"}},
+        // Both made the same change to one row, another station one more.
+        {{"A", "X D", "B"}, {"A", "X P", "B"}, {"A", "X P", "B", "E"}, {"A", "X P", "B", "E"}},
+        // A line both removed is gone, whatever else each did.
+        {{"A", "B", "C"}, {"A", "C", "D"}, {"E", "A", "C"}, {"E", "A", "C", "D"}},
+        // Each one's change where it was made: a row added in the middle
+        // stays there, another station's added at the end too.
+        {{"A", "B"}, {"A", "W", "B"}, {"A", "B", "P"}, {"A", "W", "B", "P"}},
+        // The same line added by both, and once more by this station.
+        {{"A"}, {"A", "W", "W"}, {"A", "W"}, {"A", "W", "W"}},
     };
     for (const auto& c : cases) EXPECT_EQ(mergedLines(c.loaded, c.saved, c.now), c.merged);
 }
@@ -349,6 +389,44 @@ TEST_F(AutoReportsTest, PickingAReportFromTheListNamesTheRowAndASummaryGoesToThe
     EXPECT_EQ(block.number(slot::frameFg), 0.0f);
 }
 
+// A change to a row of the summary queue is one to every store's day: row
+// 25 says so, until the next change; a store's own row says nothing.
+TEST(AutoReportsSharedRows, AChangeToASharedRowIsSaidToApplyToEveryStore) {
+    const std::string told = "CURSUMM is shared by all stores: the change applies to every store";
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;  // from row 1's name field; then F1
+        std::string row25;
+        std::string mark;  // row 3's mark after the change
+    };
+    const Case cases[] = {
+        {"a shared row cleared", {"Enter", "Enter", " ", "Enter"}, told, "          "},
+        {"a shared row replaced", {"Enter", "Enter", "X", "Enter"}, told, "all stores"},
+        {"a shared row's output changed", {"Enter", "Enter", "Enter", "P"}, told, "all stores"},
+        {"a store's own row cleared", {" ", "Enter"}, "", "all stores"},
+        {"a shared row passed over", {"Enter", "Enter", "Enter", "Enter"}, "", "all stores"},
+        {"the next change, to a store's row", {"Enter", "Enter", " ", "Enter", "Enter", "Y", "Enter", "D"}, "", "          "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoRun f;
+        f.putLines(f.storeQueue(), {"PAYHRS  P 007"});
+        f.putLines(f.summaryQueue(), {"CURSUMM D sum"});
+        std::string row25 = "unread", mark;
+        f.keyboard.beforeKey = [&](const Key& key) {
+            if (row25 == "unread" && key == keys::F1) {
+                row25 = f.rowText(25);
+                mark = f.textAt(4, 27, 10);
+            }
+        };
+        f.type("1");
+        for (const std::string& key : c.keys) testing::pressInput(f.keyboard, key);
+        f.leave();
+        EXPECT_EQ(row25, c.row25);
+        EXPECT_EQ(mark, c.mark);
+    }
+}
+
 TEST_F(AutoReportsTest, EscInTheListAsksTheNameAgain) {
     reports(someReports());
     int nameFields = 0;
@@ -357,7 +435,7 @@ TEST_F(AutoReportsTest, EscInTheListAsksTheNameAgain) {
     };
     type("1").then(Key("?")).then(keys::Esc).type("ABC").then(keys::Enter).type("P");
     leave();
-    EXPECT_EQ(nameFields, 1) << "the list's window is closed";
+    EXPECT_EQ(nameFields, 2) << "the list's window is closed; the day's and its table's stay";
     EXPECT_EQ(fileText(storeQueue()), crlf({"ABC     P 007"}));
 }
 
@@ -587,6 +665,49 @@ TEST_F(AutoReportsTest, ASaveThatFailsLeavesBothOldQueuesWhole) {
                 << name;
         }
     }
+}
+
+// A day's save changes both queue files as one: a crash at any step of the
+// disk leaves after the next program's open both old or both new, and no
+// file beside them.
+TEST(AutoReportsSave, ACrashAtAnyStepLeavesBothQueuesOldOrBothNew) {
+    const auto prepare = [](AutoRun& f) {
+        f.putLines(f.storeQueue(), {"PAYHRS  P 007"});
+        f.putLines(f.summaryQueue(), {"CURSUMM D sum"});
+        // Row 1 to disk, row 2 (the summary) cleared.
+        f.type("1").then(keys::Enter).type("D").type(" ").then(keys::Enter).then(keys::Enter);
+        f.keyboard.then(keys::F1).then(keys::F1);
+    };
+    const auto filesOf = [](const AutoRun& f) { return std::pair{fileText(f.storeQueue()), fileText(f.summaryQueue())}; };
+    AutoRun saved;
+    prepare(saved);
+    const auto before = filesOf(saved);
+    saved.run();
+    const auto after = filesOf(saved);
+    ASSERT_EQ(after, std::pair(crlf({"PAYHRS  D 007"}), std::string()));
+    int steps = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("a crash at step " + std::to_string(step));
+        AutoRun f;
+        prepare(f);
+        const int status = testing::crashAtStep(step, [&] { f.run(); });
+        RecordFile(f.storeQueue(), 1, OpenMode::readOnly).close();
+        const auto now = filesOf(f);
+        EXPECT_TRUE(now == before || now == after) << now.first << "|" << now.second;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(f.directory.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"QUEFRI.007", "QUEFRI.sum"}));
+        if (status == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        EXPECT_EQ(status, testing::kCrashed);
+        ++steps;
+        ASSERT_LT(step, 100) << "the save never ended";
+    }
+    EXPECT_GE(steps, 6);
 }
 
 // ---- In the store control program

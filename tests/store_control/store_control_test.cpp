@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "library/errhand.h"
 #include "library/text.h"
+#include "platform/files/disk_steps.h"
+#include "platform/files/record_file.h"
 #include "store_control/browse_list.h"
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
@@ -483,6 +487,67 @@ TEST_F(ScreenTest, TheSaveWritesTheDaypartsThenCompactsTheFile) {
     }
 }
 
+// The save of the dayparts and the record is one change: a crash at any
+// step of the disk, or a step that fails (a full disk), leaves after the
+// next program's open both files old or both new, and nothing beside them.
+TEST(StoreControlSave, TheDaypartsAndTheRecordAreSavedAllOrNothingWhateverStepFails) {
+    const auto prepare = [](ScreenRun& f) {
+        Bytes file;
+        for (const char* key : {"009", "000", "007"}) {
+            const Bytes r = storeFiles::newStoreControlRecord(key, "Harbour View");
+            file.insert(file.end(), r.begin(), r.end());
+        }
+        putFile(f.zpd050(), file);
+        putFile(f.misc("007"), patterned(512, 5));
+        f.update().type("LUNCH").then(keys::Enter).type("11").keys({keys::F1, keys::F1, keys::Esc});
+    };
+    const auto filesOf = [](const ScreenRun& f) { return std::pair{fileBytes(f.zpd050()), fileBytes(f.misc("007"))}; };
+    ScreenRun saved;
+    prepare(saved);
+    const auto before = filesOf(saved);
+    saved.run();
+    const auto after = filesOf(saved);
+    ASSERT_NE(before.first, after.first);
+    ASSERT_NE(before.second, after.second);
+
+    for (const bool crash : {true, false}) {
+        int steps = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE((crash ? "a crash at step " : "a failure of step ") + std::to_string(step));
+            ScreenRun f;
+            prepare(f);
+            const auto save = [&] { f.run(); };
+            const int status = crash ? testing::crashAtStep(step, save) : testing::inChildProcess([&] {
+                int seen = 0;
+                setDiskStepHook([&](DiskStep, const std::filesystem::path&) { return ++seen == step ? ENOSPC : 0; });
+                try {
+                    save();
+                } catch (const RuntimeError&) {
+                    return 1;
+                }
+                return 0;
+            });
+            RecordFile(f.zpd050(), 256, OpenMode::readOnly).close();
+            const auto now = filesOf(f);
+            EXPECT_TRUE(now == before || now == after) << "status " << status;
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(f.directory.path()))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"ZPD010", "ZPD050", "ZPDMISC.007"}));
+            if (status == 0) {
+                EXPECT_EQ(now, after);
+                break;
+            }
+            EXPECT_EQ(status, crash ? testing::kCrashed : 1);
+            ++steps;
+            ASSERT_LT(step, 100) << "the save never ended";
+        }
+        // At least a write and a sync of each new file, the note and two renames.
+        EXPECT_GE(steps, 6);
+    }
+}
+
 TEST_F(ScreenTest, AStoredKeyIsKeptAndFilesAreNamedFromTheDirectoryNumber) {
     ScreenRun f;
     f.stores({" 7Harbour View"}, "07");
@@ -760,13 +825,29 @@ TEST_F(CommTest, ANewRecordGoesOverAPartialLastRecordAndAPartialOneIsSearched) {
     }
 }
 
-TEST_F(CommTest, WithoutAThreeDigitStoreNoFileIsOpenedOrCreated) {
+// Without a store the screen says so in the data-entry error box, opens
+// no file, and the main menu follows.
+TEST_F(CommTest, WithoutAThreeDigitStoreItSaysThereAreNoValidStoresAndOpensNothing) {
     for (const char* store : {"XXX", "", "12", "1A2", "0123"}) {
         for (float code : {2.0f, 3.0f}) {
+            SCOPED_TRACE(std::string(store) + " " + std::to_string(code));
             CommRun f(store);
+            std::string box, message;
+            f.keyboard.beforeKey = [&](const Key&) {
+                box = f.rowText(13);
+                message = f.rowText(14);
+            };
+            const auto files = [&f] {
+                std::set<std::filesystem::path> names;
+                for (const auto& entry : std::filesystem::directory_iterator(f.directory.path())) names.insert(entry.path());
+                return names;
+            };
+            const std::set<std::filesystem::path> before = files();
             f.then(keys::Esc);  // the error box
-            EXPECT_EQ(f.run(code), f.mainMenu()) << store;
-            EXPECT_FALSE(std::filesystem::exists(f.zpdpct())) << store;
+            EXPECT_EQ(f.run(code), f.mainMenu());
+            EXPECT_NE(box.find("Data entry error [ " + std::string(store) + " ]"), std::string::npos) << box;
+            EXPECT_NE(message.find("There are no valid stores in system"), std::string::npos) << message;
+            EXPECT_EQ(files(), before) << "a file was made";
         }
     }
 }

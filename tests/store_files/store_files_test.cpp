@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include "library/text.h"
@@ -25,7 +26,7 @@ using testing::putFile;
 
 namespace scr = storeControlRecord;
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes concat(const std::vector<Bytes>& parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
@@ -141,7 +142,7 @@ TEST_F(StoreFilesTest, DirectoryNameReplacesTheStoredNameOnlyInTheBuffer) {
     EXPECT_EQ(nameOf(found.record), "NEW NAME");
     EXPECT_EQ(fileBytes(zpd050()), stored);
 
-    file.saveAndCompact(found.recordNumber, found.record, false);
+    file.saveAndCompact(ctx, {found.asRead, found.record}, {}, false);
     EXPECT_EQ(nameOf(fileBytes(zpd050())), "NEW NAME");
 }
 
@@ -154,7 +155,7 @@ TEST_F(StoreFilesTest, CompactionDropsRecordsWithoutAStoreKeyAndSortsTheRest) {
     StoreControlFile file(zpd050());
     FoundRecord edited = file.findOrCreate("003", "C");
     RecordView(edited.record).setText(scr::streetAddress, "1 Main Street");
-    file.saveAndCompact(edited.recordNumber, edited.record, false);
+    file.saveAndCompact(ctx, {edited.asRead, edited.record}, {}, false);
 
     // "0 2" sorts before "001": the order is that of the bytes.
     EXPECT_EQ(keysInFile(), (std::vector<std::string>{"0 2", "001", "003"}));
@@ -174,7 +175,7 @@ TEST_F(StoreFilesTest, CompactionKeepsWholeRecordsAndSortsOnTheirFirst255Bytes) 
     const Bytes duplicate = twinA;
     putFile(zpd050(), concat({laterName, twinB, twinA, duplicate}));
     StoreControlFile file(zpd050());
-    file.saveAndCompact(1, laterName, false);
+    file.saveAndCompact(ctx, {laterName, laterName}, {}, false);
     // Byte 256 is kept but takes no part in the order: the twins stay in file order.
     EXPECT_EQ(fileBytes(zpd050()), concat({twinB, twinA, duplicate, laterName}));
 }
@@ -187,7 +188,7 @@ TEST_F(StoreFilesTest, CompactionKeepsEveryValidRecordBeyondAHundred) {
     putFile(zpd050(), all);
 
     StoreControlFile file(zpd050());
-    file.saveAndCompact(1, records[0], false);
+    file.saveAndCompact(ctx, {records[0], records[0]}, {}, false);
     const std::vector<std::string> keys = keysInFile();
     ASSERT_EQ(keys.size(), 150u);
     for (int store = 1; store <= 150; ++store) EXPECT_EQ(keys[store - 1], zeroPad(store, 3));
@@ -201,19 +202,19 @@ TEST_F(StoreFilesTest, SortModeDWritesTheRecordAndKeepsTheFileAsItIs) {
     FoundRecord edited = file.findOrCreate("001", "A");
     RecordView(edited.record).setText(scr::ringOutHour, "03");
     block.setText(slot::storeSortMode, "D");
-    file.saveAndCompact(ctx, edited.recordNumber, edited.record);
+    file.saveAndCompact(ctx, {edited.asRead, edited.record});
     EXPECT_EQ(fileBytes(zpd050()), concat({third, blank, edited.record}));
 
     // Any other mode sorts.
     block.setText(slot::storeSortMode, "");
-    file.saveAndCompact(ctx, edited.recordNumber, edited.record);
+    file.saveAndCompact(ctx, {edited.asRead, edited.record});
     EXPECT_EQ(fileBytes(zpd050()), concat({edited.record, third}));
 }
 
 TEST_F(StoreFilesTest, CompactionOfAFileOfOnlyInvalidRecordsLeavesItEmpty) {
     putFile(zpd050(), concat({storeRecord("000", "ZERO"), storeRecord("   ", "BLANK")}));
     StoreControlFile file(zpd050());
-    file.saveAndCompact(1, storeRecord("000", "ZERO"), false);
+    file.saveAndCompact(ctx, {storeRecord("000", "ZERO"), storeRecord("000", "ZERO")}, {}, false);
     EXPECT_EQ(fileLength(zpd050()), 0u);
     EXPECT_TRUE(file.findOrCreate("001", "A").created);
 }
@@ -221,7 +222,7 @@ TEST_F(StoreFilesTest, CompactionOfAFileOfOnlyInvalidRecordsLeavesItEmpty) {
 TEST_F(StoreFilesTest, SuccessfulCompactionLeavesNoOtherFileBehind) {
     putFile(zpd050(), concat({storeRecord("002", "B"), storeRecord("001", "A")}));
     StoreControlFile file(zpd050());
-    file.saveAndCompact(1, storeRecord("002", "B"), false);
+    file.saveAndCompact(ctx, {storeRecord("002", "B"), storeRecord("002", "B")}, {}, false);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         names.push_back(entry.path().filename().string());
@@ -229,8 +230,9 @@ TEST_F(StoreFilesTest, SuccessfulCompactionLeavesNoOtherFileBehind) {
     EXPECT_EQ(names, std::vector<std::string>{"ZPD050"});
 }
 
-// A compaction that fails part way leaves the old file whole (with the saved
-// record in it) and the object still working on it.
+// A save that fails part way leaves the old file whole (the record's change
+// is not in it either: the save is one change) and the object still working
+// on it.
 struct FailureCase {
     const char* name;
     FileReplacer replacer;
@@ -243,19 +245,19 @@ TEST_F(StoreFilesTest, FailedCompactionLeavesTheOldFileWhole) {
     };
     const FailureCase cases[] = {
         {"the disk fills while the new file is written",
-         [&](const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-             putFile(besideTheFile(target), Bytes(bytes.begin(), bytes.begin() + 300));
+         [&](std::span<const FileImage> files) {
+             putFile(besideTheFile(files[0].path), Bytes(files[0].bytes.begin(), files[0].bytes.begin() + 300));
              throw std::system_error(ENOSPC, std::generic_category(), "write");
          },
          errnum::diskFull},
         {"the new file is written but the rename fails",
-         [&](const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-             putFile(besideTheFile(target), Bytes(bytes.begin(), bytes.end()));
+         [&](std::span<const FileImage> files) {
+             putFile(besideTheFile(files[0].path), Bytes(files[0].bytes.begin(), files[0].bytes.end()));
              throw std::filesystem::filesystem_error("rename", std::make_error_code(std::errc::permission_denied));
          },
          errnum::permissionDenied},
         {"the platform reports its own error",
-         [&](const std::filesystem::path&, std::span<const std::uint8_t>) {
+         [&](std::span<const FileImage>) {
              throw RuntimeError(errnum::deviceIO, "device");
          },
          errnum::deviceIO},
@@ -265,27 +267,27 @@ TEST_F(StoreFilesTest, FailedCompactionLeavesTheOldFileWhole) {
         std::filesystem::remove(zpd050());
         const Bytes blank = storeRecord("   ", "BLANK");
         const Bytes second = storeRecord("002", "B");
-        putFile(zpd050(), concat({second, blank, storeRecord("001", "A")}));
+        const Bytes old = concat({second, blank, storeRecord("001", "A")});
+        putFile(zpd050(), old);
 
         StoreControlFile file(zpd050());
         FoundRecord edited = file.findOrCreate("001", "A");
         RecordView(edited.record).setText(scr::cityStateZip, "Springfield");
         file.replaceFilesWith(c.replacer);
         try {
-            file.saveAndCompact(edited.recordNumber, edited.record, false);
+            file.saveAndCompact(ctx, {edited.asRead, edited.record}, {}, false);
             ADD_FAILURE() << "the compaction did not report the failure";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.number, c.errorNumber);
         }
-        EXPECT_EQ(fileBytes(zpd050()), concat({second, blank, edited.record}));
+        EXPECT_EQ(fileBytes(zpd050()), old);
         EXPECT_EQ(file.findOrCreate("002", "B").recordNumber, 1);
 
         // Once the disk is well again the next save compacts.
-        file.replaceFilesWith([](const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-            writeFileAtomically(target, bytes);
-        });
-        file.saveAndCompact(edited.recordNumber, edited.record, false);
+        file.replaceFilesWith([](std::span<const FileImage> files) { writeFilesAtomically(files); });
+        file.saveAndCompact(ctx, {edited.asRead, edited.record}, {}, false);
         EXPECT_EQ(keysInFile(), (std::vector<std::string>{"001", "002"}));
+        EXPECT_EQ(fileBytes(zpd050()), concat({edited.record, second}));
     }
 }
 
@@ -301,8 +303,7 @@ TEST_F(StoreFilesTest, DiskFillingDuringTheRealRewriteLeavesTheOldFileWhole) {
     Bytes edited = valid[0];
     RecordView(edited).setText(scr::streetAddress, "9 Dock Road");
 
-    // Room for the record written in place (record 1), not for the 1024
-    // bytes of the compacted file.
+    // Room for a record, not for the 1024 bytes of the compacted file.
     struct rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     struct rlimit limited = before;
@@ -311,7 +312,7 @@ TEST_F(StoreFilesTest, DiskFillingDuringTheRealRewriteLeavesTheOldFileWhole) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::optional<RuntimeError> failure;
     try {
-        file.saveAndCompact(1, edited, false);
+        file.saveAndCompact(ctx, {valid[0], edited}, {}, false);
     } catch (const RuntimeError& e) {
         failure = e;
     }
@@ -320,15 +321,93 @@ TEST_F(StoreFilesTest, DiskFillingDuringTheRealRewriteLeavesTheOldFileWhole) {
 
     ASSERT_TRUE(failure.has_value()) << "the compaction did not report the full disk";
     EXPECT_NE(std::string(failure->what()).find("ZPD050"), std::string::npos) << failure->what();
-    EXPECT_EQ(fileBytes(zpd050()), concat({edited, blank, valid[1], valid[2], valid[3]}));
+    EXPECT_EQ(fileBytes(zpd050()), concat({valid[0], blank, valid[1], valid[2], valid[3]}));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"ZPD050"});
 
-    file.saveAndCompact(1, edited, false);
-    EXPECT_EQ(keysInFile(), (std::vector<std::string>{"001", "002", "003", "004"}));
+    file.saveAndCompact(ctx, {valid[0], edited}, {}, false);
+    EXPECT_EQ(fileBytes(zpd050()), concat({valid[3], valid[2], valid[1], edited}));
+}
+
+// Records of random keys (valid, zero, blank, spelled with a blank) and
+// few distinct bytes, so that many share their first bytes and ties reach
+// the last compared byte: the compaction is the stable sort of the valid ones.
+TEST(Compaction, IsTheStableSortOfTheValidRecordsOnTheirFirst255Bytes) {
+    std::mt19937 random(50);
+    const char* const keys[] = {"001", "002", "0 3", "003", "000", "   ", "098", "ABC"};
+    for (const std::size_t count : {0u, 1u, 2u, 3000u}) {
+        SCOPED_TRACE(count);
+        Bytes contents;
+        std::vector<Bytes> valid;
+        for (std::size_t i = 0; i < count; ++i) {
+            Bytes record(256);
+            const std::string key = keys[random() % std::size(keys)];
+            std::copy(key.begin(), key.end(), record.begin());
+            for (std::size_t b = 3; b < 256; ++b) record[b] = static_cast<std::uint8_t>(b < 250 ? 'A' : 'A' + random() % 3);
+            record[255] = static_cast<std::uint8_t>(random());
+            contents.insert(contents.end(), record.begin(), record.end());
+            if (numericValue(key == "0 3" ? "03" : key) > 0) valid.push_back(record);
+        }
+        std::stable_sort(valid.begin(), valid.end(), [](const Bytes& a, const Bytes& b) {
+            return std::lexicographical_compare(a.begin(), a.begin() + 255, b.begin(), b.begin() + 255);
+        });
+        EXPECT_EQ(compacted(contents), concat(std::vector<Bytes>(valid)));
+    }
+    // A cut last record counts, padded with zero bytes.
+    Bytes cut = storeRecord("002", "B");
+    cut.resize(100);
+    EXPECT_EQ(compacted(concat({storeRecord("003", "C"), cut})), concat({[&] {
+                  Bytes padded = cut;
+                  padded.resize(256, 0);
+                  return padded;
+              }(), storeRecord("003", "C")}));
+}
+
+// What another station (or a load) did between this station's reading of
+// store 001's record and its save: the fields the operator changed go into
+// the record as the file then holds it, wherever it then lies.
+TEST_F(StoreFilesTest, TheSaveMergesTheOperatorsChangesIntoTheRecordAsTheFileNowHoldsIt) {
+    const Bytes a = storeRecord("001", "A");
+    const Bytes b = storeRecord("002", "B");
+    const auto with = [](Bytes record, const Field& field, std::string_view text) {
+        RecordView(record).setText(field, text);
+        return record;
+    };
+    struct Case {
+        const char* what;
+        Bytes meanwhile;  // the file at the save
+        Bytes expected;   // the file after it
+    };
+    const Bytes ours = with(a, scr::cityStateZip, "Springfield");
+    const Case cases[] = {
+        {"nothing", concat({b, storeRecord("000", "ZERO"), a}), concat({ours, b})},
+        {"another station saved the street",
+         concat({b, storeRecord("000", "ZERO"), with(a, scr::streetAddress, "1 Elm Road")}),
+         concat({with(ours, scr::streetAddress, "1 Elm Road"), b})},
+        {"a load renamed the store", concat({b, storeRecord("000", "ZERO"), with(a, scr::storeName, "LOADED")}),
+         concat({with(ours, scr::storeName, "LOADED"), b})},
+        {"another station compacted: the record moved", concat({with(a, scr::ringOutHour, "04"), b}),
+         concat({with(ours, scr::ringOutHour, "04"), b})},
+        {"another station saved the same field", concat({b, storeRecord("000", "ZERO"), with(a, scr::cityStateZip, "Shelbyville")}),
+         concat({ours, b})},
+        {"the record is gone", concat({b}), concat({ours, b})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(zpd050(), concat({b, storeRecord("000", "ZERO"), a}));
+        StoreControlFile file(zpd050());
+        FoundRecord found = file.findOrCreate("001", "A");
+        EXPECT_EQ(found.recordNumber, 3);
+        RecordView(found.record).setText(scr::cityStateZip, "Springfield");
+        putFile(zpd050(), c.meanwhile);
+        const SavedStore saved = file.saveAndCompact(ctx, {found.asRead, found.record}, {}, false);
+        EXPECT_EQ(fileBytes(zpd050()), c.expected);
+        EXPECT_EQ(saved.recordNumber, 1);
+        EXPECT_EQ(saved.record, Bytes(c.expected.begin(), c.expected.begin() + 256));
+    }
 }
 
 // ---- store directory

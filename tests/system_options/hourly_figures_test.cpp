@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,15 +112,39 @@ TEST_F(HourlyFiguresTest, TheTableShowsBothHalvesWithTheirBorders) {
     EXPECT_EQ(rowText(19), "[U]pdate tables   [F1]Exit  :");
 }
 
-TEST_F(HourlyFiguresTest, AStoredValueTooWideIsCutToItsFieldAndLeavesTheBarsAlone) {
+// A stored value too wide for its template shows in the template's overflow
+// form, "%" and the number, as exactly as the room between its bars allows,
+// and never over a bar.
+TEST_F(HourlyFiguresTest, AStoredValueTooWideShowsItsOverflowFormBetweenTheBars) {
+    struct Case {
+        int hour, firstByte;
+        float value;
+        std::string room;  // the room between the figure's bars
+    };
+    const Case cases[] = {
+        {1, 1, 10000.0f, " %10000"},            // sales: "%10000.00" whole is too wide
+        {2, 1, 12345.67f, " %12346"},
+        {3, 1, 123456789.0f, "%1.2E+8"},
+        {4, 1, -1000.0f, " %-1000"},
+        {5, 5, 10000.0f, "%1E+4"},               // transactions: the blank before the field too
+        {6, 5, 98765.0f, "%1E+5"},
+        {7, 5, 1.701411e38f, "%%%%%"},           // no form of it fits
+        {8, 13, 99999.0f, "%99999.0"},           // labour dollars: the blank after the field too
+        {9, 17, 10000.0f, "%10000.0   "},        // labour hours: the blanks on both sides
+        {10, 17, -1.0e30f, "%-1E+30    "},
+        {13, 1, 1234.5f, "1234.50"},             // what fits stays as it was
+        {14, 5, 9999.0f, " 9999"},
+        {15, 17, 9999.9f, " 9999.9    "},
+    };
     Bytes file(24 * kRecord, 0);
-    putSingle(file, 12, 1, 123456789.0f);
-    putSingle(file, 24, 17, -1.0e30f);
+    for (const Case& c : cases) putSingle(file, c.hour, c.firstByte, c.value);
     putFile(table(), file);
     run({"F1"});
-    // Hour 12 on row 16 at column 1, hour 24 on the same row at column 41.
-    EXPECT_EQ(screen.text(16, 4, 9), kV + "%123456" + kV);
-    EXPECT_EQ(screen.text(16, 67, 13), kV + " %-1000    " + kV);
+    for (const Case& c : cases) {
+        const int row = c.hour <= 12 ? 4 + c.hour : c.hour - 8;
+        const int column = (c.hour <= 12 ? 1 : 41) + (c.firstByte == 1 ? 4 : c.firstByte == 5 ? 12 : c.firstByte == 13 ? 18 : 27);
+        EXPECT_EQ(screen.text(row, column - 1, static_cast<int>(c.room.size()) + 2), kV + c.room + kV) << c.value;
+    }
     EXPECT_EQ(screen.text(16, 80, 1), " ");
     // Saved untouched.
     EXPECT_EQ(fileBytes(table()), file);
@@ -139,6 +164,10 @@ TEST(HourlyFigures, TheHourWrapsRoundTheDay) {
         {{"U", "-3", "5", "Enter", "F1"}, 24},
         {{"U", "13", "5", "Enter", "F1"}, 13},
         {{"U", "2.", "5", "Enter", "F1"}, 2},
+        // Below 1 before any rounding: hour 24, though .5 rounds to 1.
+        {{"U", ".5", "5", "Enter", "F1"}, 24},
+        {{"U", ".9", "5", "Enter", "F1"}, 24},
+        {{"U", "1.", "5", "Enter", "F1"}, 1},
         {{"U", "1", "Enter", "Back", "5", "Enter", "F1"}, 24},       // back from hour 1's sales
         {{"U", "14", "Back", "5", "Enter", "F1"}, 13},               // back from hour 14's sales
         {{"U", "24", "Enter", "Enter", "Enter", "Enter", "5", "Enter", "F1"}, 1},  // on past hour 24
@@ -171,29 +200,47 @@ TEST_F(HourlyFiguresTest, TypedFiguresAreStoredAndShownInTheirTemplates) {
     EXPECT_EQ(screen.text(5, 1, 39), kV + " 1" + kV + "  12.35" + kV + "    0" + kV + "1234.50 " + kV + " 9999.9    " + kV);
 }
 
-TEST_F(HourlyFiguresTest, AFigureItsFieldCannotHoldIsRefusedAndTheFieldReadAgain) {
+// Every value a single holds is stored, however wide for its template, and
+// shown in its overflow form; only what a single cannot hold is refused, and
+// the field read again.
+TEST_F(HourlyFiguresTest, OnlyAFigureASingleCannotHoldIsRefused) {
     struct Case {
         std::string typed;
         int byte;           // the field's first byte
         std::size_t skips;  // Enters before the field
+        std::optional<float> stored;  // none: refused
+        std::string shown;  // the room between the field's bars
     };
     const Case cases[] = {
-        {"2E38", 1, 0}, {"1E39", 1, 0}, {"10000", 1, 0}, {"-1000", 1, 0}, {"1E4", 5, 1},
-        {"99999", 13, 2}, {"10000", 17, 3}, {"-1000", 17, 3},
+        {"10000", 1, 0, 10000.0f, " %10000"},   {"-1000", 1, 0, -1000.0f, " %-1000"},
+        {"1E38", 1, 0, 1e38f, " %1E+38"},      {"1E4", 5, 1, 10000.0f, "%1E+4"},
+        {"99999", 13, 2, 99999.0f, "%99999.0"}, {"10000", 17, 3, 10000.0f, "%10000.0   "},
+        {"-1000", 17, 3, -1000.0f, "%-1000.0   "}, {"1E-50", 1, 0, 0.0f, "   0.00"},
+        {"2E38", 1, 0, std::nullopt, ""},     {"1E39", 1, 0, std::nullopt, ""},
+        {"-2E38", 13, 2, std::nullopt, ""},   {"9E99", 5, 1, std::nullopt, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         HourlyRun program;
         std::vector<std::string> keys{"U", "5", "Enter"};
         for (std::size_t i = 0; i < c.skips; ++i) keys.push_back("Enter");
-        keys.insert(keys.end(), {c.typed, "Enter", "Esc", "7", "Enter", "F1"});
+        keys.insert(keys.end(), {c.typed, "Enter"});
+        if (!c.stored) keys.insert(keys.end(), {"Esc", "7", "Enter"});
+        keys.push_back("F1");
         std::string message;
         program.keyboard.beforeKey = [&](const Key& key) {
             if (key == keys::Esc) message = program.rowText(14);
         };
         EXPECT_EQ(program.run(keys), program.mainMenu());
-        EXPECT_NE(message.find("Does not fit the field"), std::string::npos) << message;
-        EXPECT_EQ(singleAt(fileBytes(program.table()), 5, c.byte), 7.0f) << "the same field again";
+        const float stored = singleAt(fileBytes(program.table()), 5, c.byte);
+        if (!c.stored) {
+            EXPECT_NE(message.find("A figure is at most 1.701412E+38"), std::string::npos) << message;
+            EXPECT_EQ(stored, 7.0f) << "the same field again";
+            continue;
+        }
+        EXPECT_EQ(stored, *c.stored);
+        const int column = c.byte == 1 ? 5 : c.byte == 5 ? 13 : c.byte == 13 ? 19 : 28;
+        EXPECT_EQ(program.screen.text(9, column - 1, static_cast<int>(c.shown.size()) + 2), kV + c.shown + kV);
     }
 }
 
@@ -205,6 +252,26 @@ TEST_F(HourlyFiguresTest, TheSaveKeepsEveryByteItDidNotEdit) {
     Bytes expected = original;
     putSingle(expected, 3, 1, 1.5f);
     putSingle(expected, 4, 13, 42);
+    EXPECT_EQ(fileBytes(table()), expected);
+}
+
+// Another station's save (or a load) between this station's reading of the
+// table and its F1: only the figures typed here go in, over the file as it
+// then stands, even where the other changed the same hour.
+TEST_F(HourlyFiguresTest, TheSavePutsOnlyTheTypedFiguresIntoTheFileAsItThenStands) {
+    const Bytes original = patternedTable(24);
+    putFile(table(), original);
+    Bytes meanwhile = original;
+    putSingle(meanwhile, 2, 1, 77);   // sales of hour 2
+    putSingle(meanwhile, 3, 13, 8);   // labour dollars of the hour typed here
+    putSingle(meanwhile, 3, 1, 66);   // and the very figure typed here
+    meanwhile[3 * kRecord - 1] = 0x5A;  // a byte this program never edits
+    keyboard.beforeKey = [&](const Key& key) {
+        if (key == keys::F1) putFile(table(), meanwhile);
+    };
+    run({"U", "3", "Enter", "1.5", "Enter", "F1"});
+    Bytes expected = meanwhile;
+    putSingle(expected, 3, 1, 1.5f);
     EXPECT_EQ(fileBytes(table()), expected);
 }
 
