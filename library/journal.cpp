@@ -205,7 +205,12 @@ void settle(const fs::path& dataDirectory, const Mark& mark) {
                                     [&](const std::string& e) { return holds(dataDirectory, e); });
     if (landed || mark.lines.empty()) return;
     // Killed before its lines were appended: the journal never claimed it.
-    const std::optional<Bytes> journal = readRegularFileIfPresent(journalPath(dataDirectory));
+    std::optional<Bytes> journal;
+    try {
+        journal = readRegularFileIfPresent(journalPath(dataDirectory));
+    } catch (const RuntimeError&) {
+        return;  // not a journal that lines could have reached
+    }
     const std::string_view held = journal ? std::string_view(reinterpret_cast<const char*>(journal->data()), journal->size())
                                           : std::string_view();
     if (held.find(mark.lines.front() + "\n") == std::string_view::npos) return;
@@ -318,8 +323,34 @@ Entry::Entry(fs::path dataDirectory, std::string program)
 
 Entry::Entry(const ProgramContext& ctx) : Entry(dataDirectoryOf(ctx), ctx.programName) {}
 
+namespace {
+
+// Whether this process left a commit note in a directory of the files: a
+// rewrite of several files that failed between its renames, which the next
+// open of the directory finishes once this process is gone.
+bool commitNotePending(const std::vector<std::string>& expectations, const fs::path& dataDirectory) {
+    const std::string tag = writerTag();
+    const std::string mine = ".zp-commit-" + tag.substr(0, tag.rfind('-') + 1);
+    std::vector<fs::path> directories{dataDirectory};
+    for (const std::string& expectation : expectations) {
+        const std::size_t name = expectation.find(' ', expectation.find(' ', 2) + 1);
+        const fs::path file = expectation.substr(name + 1);
+        if (file.is_absolute()) directories.push_back(directoryOf(file));
+    }
+    for (const fs::path& directory : directories) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(directory, error))
+            if (entry.path().filename().string().rfind(mine, 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Entry::~Entry() {
     if (!written_ || landed_) return;
+    // Half renamed: the next start finishes the renames, then settles the mark.
+    if (commitNotePending(expectations_, dataDirectory_)) return;
     // The data change failed on its way: the files say whether it landed.
     try {
         settle(dataDirectory_, Mark{lines_, expectations_});
@@ -358,6 +389,22 @@ void Entry::expectFile(const fs::path& file, std::span<const std::uint8_t> bytes
                             nameFor(dataDirectory_, file));
 }
 
+void Entry::addRewrite(const fs::path& file, int recordLength, const std::function<const Layout*(long)>& layoutOf,
+                       std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+    std::vector<Change> changes = fileChanges(file.filename().string(), recordLength, layoutOf, before, after);
+    if (changes.empty()) return;
+    add(std::move(changes));
+    expectFile(file, after);
+}
+
+void Entry::addTextRewrite(const fs::path& file, const std::vector<std::string>& before,
+                           const std::vector<std::string>& after, std::span<const std::uint8_t> afterBytes) {
+    std::vector<Change> changes = lineChanges(file.filename().string(), before, after);
+    if (changes.empty()) return;
+    add(std::move(changes));
+    expectFile(file, afterBytes);
+}
+
 void Entry::write() {
     if (lines_.empty() || written_) return;
     if (sodium_init() < 0) throw RuntimeError(errnum::internalError, "the hash library cannot start");
@@ -382,13 +429,10 @@ void Entry::write() {
     }
     std::string text;
     for (const std::string& line : lines_) text += line + "\n";
-    try {
-        appendLocked(journalPath(dataDirectory_), text);
-    } catch (...) {
-        ::unlink(mark_.c_str());
-        throw;
-    }
+    // Once the append has begun, the lines may be in the journal: from then
+    // on the mark stays until the change is settled.
     written_ = true;
+    appendLocked(journalPath(dataDirectory_), text);
 }
 
 void Entry::landed() {
@@ -398,6 +442,9 @@ void Entry::landed() {
 }
 
 void markInterruptedChanges(const fs::path& dataDirectory) {
+    // A rewrite of several files that a killed change left half done is
+    // finished first: only then do the files say whether the change landed.
+    finishInterruptedRewrites(dataDirectory);
     std::vector<std::string> marks;
     DIR* dir = ::opendir(dataDirectory.c_str());
     if (dir == nullptr) return;

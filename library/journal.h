@@ -108,6 +108,14 @@ public:
     void expectBytes(const std::filesystem::path& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // The whole of a file once the change has landed.
     void expectFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+    // A file of equal records rewritten whole: its changes (fileChanges) and
+    // its new contents expected.
+    void addRewrite(const std::filesystem::path& file, int recordLength,
+                    const std::function<const Layout*(long)>& layoutOf, std::span<const std::uint8_t> before,
+                    std::span<const std::uint8_t> after);
+    // A text file rewritten whole: its changed lines, its new bytes expected.
+    void addTextRewrite(const std::filesystem::path& file, const std::vector<std::string>& before,
+                        const std::vector<std::string>& after, std::span<const std::uint8_t> afterBytes);
 
     bool empty() const { return lines_.empty(); }
     // Appends the lines and leaves the mark. A journal that cannot be

@@ -11,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/text.h"
 #include "platform/core/errors.h"
@@ -338,25 +339,38 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
         // see it): it comes back after the last whole record.
         recordNumber = static_cast<long>(contents.size() / kRecordBytes) + 1;
     }
+    // What the file held of the record, for the journal: nothing, when it came back.
+    const Bytes stored = recordOfStore(contents, wanted) > 0 ? saved : scr::layout.newRecord();
     saved = withChanges(scr::layout, record.asRead, record.edited, std::move(saved));
     putRecord(contents, recordNumber, saved);
+    bool reordered = false;
     if (!keepOrder) {
-        contents = compacted(std::move(contents));
+        Bytes sorted = compacted(contents);
+        reordered = sorted != contents;
+        contents = std::move(sorted);
         recordNumber = recordOfStore(contents, wanted);
     }
+    journal::Entry entry(ctx);
+    entry.add(journal::recordChanges(path_.filename().string(), "record", recordNumber, scr::layout, stored, saved));
+    if (reordered) entry.add(journal::Change{path_.filename().string(), {}, 0, {}, {}, {}, {}, "compacted", {}});
 
     SavedStore result{recordNumber, saved, {}};
     Bytes miscContents;
     if (dayparts) {
         miscContents = misc->readAll();
-        result.dayparts = withChanges(daypartTable::layout, dayparts->changes.asRead, dayparts->changes.edited,
-                                      readRecordOrNew(*misc, daypartTable::layout, daypartTable::recordNumber));
+        const Bytes storedDayparts = readRecordOrNew(*misc, daypartTable::layout, daypartTable::recordNumber);
+        result.dayparts =
+            withChanges(daypartTable::layout, dayparts->changes.asRead, dayparts->changes.edited, storedDayparts);
         putRecord(miscContents, daypartTable::recordNumber, result.dayparts);
+        entry.add(journal::recordChanges(dayparts->miscFile.filename().string(), "record", daypartTable::recordNumber,
+                                         daypartTable::layout, storedDayparts, result.dayparts));
     }
 
     std::vector<FileImage> images;
     if (dayparts) images.push_back({dayparts->miscFile, miscContents});
     images.push_back({path_, contents});
+    for (const FileImage& image : images) entry.expectFile(image.path, image.bytes);
+    entry.write();
     // The old files stay open and whole until the new ones are in place.
     try {
         replacer_(images);
@@ -367,6 +381,7 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
     } catch (const std::exception& e) {
         throw RuntimeError(errnum::deviceIO, "rewriting " + path_.string() + ": " + e.what());
     }
+    entry.landed();
     miscLock.reset();
     misc.reset();
     lock.reset();

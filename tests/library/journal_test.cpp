@@ -219,9 +219,11 @@ TEST(JournalEntry, AJournalThatCannotBeWrittenStopsTheChangeAndLeavesNoMark) {
             fs::create_symlink(dir.path() / "elsewhere", journal::journalPath(dir.path()));
         else
             fs::create_directory(journal::journalPath(dir.path()));
-        journal::Entry entry(dir.path(), "ZP0005");
-        entry.add(journal::recordChanges("ZPD010", "record", 1, kLayout, recordOf("U"), recordOf("I")));
-        EXPECT_THROW(entry.write(), RuntimeError) << what;
+        {
+            journal::Entry entry(dir.path(), "ZP0005");
+            entry.add(journal::recordChanges("ZPD010", "record", 1, kLayout, recordOf("U"), recordOf("I")));
+            EXPECT_THROW(entry.write(), RuntimeError) << what;
+        }
         EXPECT_TRUE(marksIn(dir.path()).empty()) << what;
         EXPECT_FALSE(fs::exists(dir.path() / "elsewhere")) << what;
     }
