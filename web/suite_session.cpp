@@ -19,6 +19,7 @@ namespace {
 // is lost across the exec) is asked for again when nothing came.
 constexpr std::chrono::milliseconds kRepaintPatience{300};
 constexpr int kRepaintAttempts = 3;
+constexpr std::chrono::milliseconds kLastOutput{500};
 
 }  // namespace
 
@@ -43,7 +44,7 @@ SuiteSession::SuiteSession(asio::io_context& io, std::string user, SuiteProcess 
 }
 
 SuiteSession::~SuiteSession() {
-    if (!finished_) {
+    if (!exited_) {
         // Never left running without anyone to hang it up.
         ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -58,7 +59,12 @@ void SuiteSession::begin() {
 void SuiteSession::readOutput() {
     if (!ptyOpen_) return;
     master_.async_read_some(asio::buffer(output_), [self = shared_from_this()](error_code error, std::size_t n) {
-        if (error) return;  // the suite closed the pty (it ended), or it was hung up
+        if (error) {
+            // The suite closed the pty (it ended), or it was hung up.
+            self->drained_ = true;
+            if (self->exited_) self->finish();
+            return;
+        }
         self->outputSinceRepaint_ = true;
         if (self->client_) {
             self->client_->sendOutput(std::string_view(self->output_.data(), n), [self] { self->readOutput(); });
@@ -77,20 +83,35 @@ void SuiteSession::watchEnd() {
             self->watchEnd();
             return;
         }
-        self->finished_ = true;
-        self->linger_.cancel();
-        self->repaint_.cancel();
-        self->kill_.cancel();
+        self->exited_ = true;
+        self->status_ = status;
         error_code ignored;
         self->processEnd_.close(ignored);
-        self->closePty();
-        if (self->client_) {
-            self->client_->letGo(R"({"type":"ended"})");
-            self->client_.reset();
-        }
-        // The pending handlers hold the session; the owner lets it go here.
-        self->ended_(*self, status);
+        if (!self->ptyOpen_ || self->drained_) return self->finish();
+        // What the suite wrote last still goes out: the end is told once the
+        // pty is read empty, or after a moment when a program the suite
+        // left behind keeps it open.
+        self->kill_.cancel();
+        self->kill_.expires_after(kLastOutput);
+        self->kill_.async_wait([self](error_code waited) {
+            if (!waited) self->finish();
+        });
     });
+}
+
+void SuiteSession::finish() {
+    if (finished_) return;
+    finished_ = true;
+    linger_.cancel();
+    repaint_.cancel();
+    kill_.cancel();
+    closePty();
+    if (client_) {
+        client_->letGo(R"({"type":"ended"})");
+        client_.reset();
+    }
+    // The pending handlers hold the session; the owner lets it go here.
+    ended_(*this, status_);
 }
 
 void SuiteSession::attach(std::shared_ptr<TerminalClient> client, int rows, int columns, bool repaint) {
@@ -164,7 +185,7 @@ void SuiteSession::closePty() {
 }
 
 void SuiteSession::hangUp() {
-    if (hungUp_ || finished_) return;
+    if (hungUp_ || exited_) return;
     hungUp_ = true;
     linger_.cancel();
     repaint_.cancel();
@@ -174,7 +195,7 @@ void SuiteSession::hangUp() {
     closePty();
     kill_.expires_after(kHangUpGrace);
     kill_.async_wait([self = shared_from_this()](error_code error) {
-        if (!error && !self->finished_) ::kill(-self->pid_, SIGKILL);
+        if (!error && !self->exited_) ::kill(-self->pid_, SIGKILL);
     });
 }
 

@@ -82,6 +82,7 @@ private:
     void watchEnd();
     void writeInput();
     void closePty();
+    void finish();
     void repaintUntilPainted(int attempts);
 
     boost::asio::io_context& io_;
@@ -100,7 +101,10 @@ private:
     bool writing_ = false;
     bool ptyOpen_ = true;
     bool hungUp_ = false;
-    bool finished_ = false;
+    bool drained_ = false;   // the pty was read to its end
+    bool exited_ = false;    // the process has ended and was reaped
+    bool finished_ = false;  // and the end was told
+    int status_ = 0;
     bool outputSinceRepaint_ = false;
 };
 
