@@ -75,7 +75,7 @@ cpu_ms() {  # user + system time
     awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print int(($12 + $13) * 1000 / hz) }' "/proc/$gateway/stat"
 }
 
-echo "zpweb $("$BIN/zpweb" --version)"
+"$BIN/zpweb" --version
 echo "measured $(date +%Y-%m-%d) on $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $(nproc) cores, Linux $(uname -r)"
 echo "gateway at the start: $(status_kb VmRSS) kB resident"
 echo

@@ -262,18 +262,29 @@ async function main() {
   assert.deepEqual(fs.readdirSync(path.join(installation, 'data')).filter((n) => n.startsWith('.')), [], 'a temporary file was left');
   assert.ok(communicationsBefore.equals(fs.readFileSync(communications)), 'an edit that was not saved reached the file');
 
-  // ---- SIGTERM ends every suite as a hang-up and zpweb with 0.
+  // ---- Logging out asks first, ends the login and hangs the suite up.
   page = await context.newPage();
   await page.goto(url);
   await waitForScreen(page, 'Main Menu');
   await waitFor(() => logLines(gateway, 'session-start').length === 2, 'a new session');
-  const pid2 = Number(field(logLines(gateway, 'session-start')[1], 'pid'));
+  page.once('dialog', (dialog) => dialog.accept());
+  await page.click('#logout');
+  await page.waitForSelector('#login-form', { state: 'visible' });
+  await waitFor(() => logLines(gateway, 'session-end').length === 2, 'the end of the logged-out session');
+  assert.match(logLines(gateway, 'hang-up')[1] || '', /reason=logout/);
+  assert.equal(await upgradeStatus(url, { Origin: own, Cookie: cookie }), 403, 'the login outlived the logout');
+
+  // ---- SIGTERM ends every suite as a hang-up and zpweb with 0.
+  await logIn(page, url, 'alice', 'alice-password');
+  await waitForScreen(page, 'Main Menu');
+  await waitFor(() => logLines(gateway, 'session-start').length === 3, 'a new session');
+  const pid2 = Number(field(logLines(gateway, 'session-start')[2], 'pid'));
   assert.notEqual(pid2, pid);
   gateway.child.kill('SIGTERM');
   await waitFor(() => gateway.exited, 'zpweb to end', 15000);
   assert.deepEqual(gateway.exited, { code: 0, signal: null }, gateway.log);
   assert.ok(!alive(pid2), 'a suite outlived zpweb');
-  assert.match(logLines(gateway, 'session-end')[1] || '', /status=(signal:HUP|exit:\d+)/);
+  assert.match(logLines(gateway, 'session-end')[2] || '', /status=(signal:HUP|exit:\d+)/);
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('stopping') ||
     document.getElementById('status').textContent.includes('lost'));
   assert.deepEqual(blockDirectories(privateBase), []);
@@ -297,6 +308,31 @@ async function main() {
   assert.match(setCookie[0], /^__Host-zpweb=[0-9a-f]{64}; Path=\/; HttpOnly; SameSite=Strict; Secure$/);
   tls.child.kill('SIGTERM');
   await waitFor(() => tls.exited, 'the TLS zpweb to end');
+
+  // ---- A new password logs out the logins made with the old one; a proxy's user on loopback needs none.
+  const proxied = await startGateway(installation, ['--trusted-header', 'X-Remote-User']);
+  const session = (headers) => new Promise((resolve, reject) => {
+    http.get(new URL('/session', proxied.url), { headers }, (response) => {
+      let body = '';
+      response.on('data', (c) => { body += c; });
+      response.on('end', () => resolve({ status: response.statusCode, body }));
+    }).on('error', reject);
+  });
+  const login = await new Promise((resolve, reject) => {
+    const request = http.request(new URL('/login', proxied.url), { method: 'POST', headers: { 'Content-Type': 'application/json' } },
+      (response) => { response.resume(); resolve(response.headers['set-cookie'][0].split(';')[0]); });
+    request.on('error', reject);
+    request.end(JSON.stringify({ user: 'bob', password: 'bob-password' }));
+  });
+  assert.equal((await session({ Cookie: login })).status, 200);
+  execFileSync(zpctl, ['web-user', '-C', installation, 'passwd', 'bob'], { input: 'bob-new-password\n', stdio: ['pipe', 'ignore', 'inherit'] });
+  assert.equal((await session({ Cookie: login })).status, 401, 'a login outlived the password it was made with');
+  const byProxy = await session({ 'X-Remote-User': 'carol' });
+  assert.equal(byProxy.status, 200);
+  assert.equal(JSON.parse(byProxy.body).user, 'carol');
+  assert.equal((await session({ 'X-Remote-User': 'carol x' })).status, 401);
+  proxied.child.kill('SIGTERM');
+  await waitFor(() => proxied.exited, 'the proxied zpweb to end');
 
   // ---- An address other than loopback needs TLS, or --insecure-http with a warning.
   const refusedStart = spawn(path.join(bin, 'zpweb'), ['-C', installation, '--listen', '0.0.0.0:0'], { stdio: ['ignore', 'ignore', 'pipe'] });
