@@ -27,7 +27,7 @@ BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
 # Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
 FIRST_BUILD := about a minute on 2 cores
 
-.PHONY: all programs run test fuzz-targets fuzz bench docs clean
+.PHONY: all programs run web test fuzz-targets fuzz bench docs clean
 
 all: programs
 
@@ -48,6 +48,19 @@ run: programs
 	else $(QUIETLY) "making the demo installation in $(DEMO)/" $(RUN_BUILD)/bin/zpctl init --demo $(DEMO); fi
 	@echo "zp: starting the suite (F1 or \"Quit to the shell\" on the main menu leaves it)"
 	@cd $(DEMO) && ./zp0copyr
+
+# The browser gateway zpweb on the demo installation, in the optimised build;
+# it says where it serves and how to add a user (WEB_LISTEN for another address).
+WEB_LISTEN ?= 127.0.0.1:8080
+web: programs
+	@$(QUIETLY) "building the browser gateway zpweb" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpweb
+	@if [ -f $(DEMO)/ZPD000 ]; then \
+	$(QUIETLY) "using the demo installation in $(DEMO)/ (rm -rf $(DEMO) for a fresh one)" \
+	$(RUN_BUILD)/bin/zpctl init --refresh-programs $(DEMO); \
+	else $(QUIETLY) "making the demo installation in $(DEMO)/" $(RUN_BUILD)/bin/zpctl init --demo $(DEMO); fi
+	@echo "zp: zpweb serves the demo installation on http://$(WEB_LISTEN)/ (Ctrl-C ends it and its sessions)"
+	@echo "zp: add a user first, in another terminal: $(RUN_BUILD)/bin/zpctl web-user -C $(DEMO) add NAME"
+	@$(RUN_BUILD)/bin/zpweb -C $(DEMO) --listen $(WEB_LISTEN)
 
 # make test shows one line a step too: the tools' own output goes to this
 # log, and what CTest says at its end (each failing test, the summary) is

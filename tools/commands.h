@@ -29,6 +29,8 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
 int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl picture SNAPSHOT: the screen as an SVG picture
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl web-user [-C DIR] add|passwd|remove|list [NAME], passwords from `in`
+int webUserCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

@@ -28,6 +28,8 @@ void printUsage(std::ostream& out) {
            "  copy-store [-C DIR] FROM TO[,TO...] [TABLE...]\n"
            "                                           copy a store's tables to other stores\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
+           "  web-user [-C DIR] add|passwd|remove|list [NAME]\n"
+           "                                           the users of the browser gateway zpweb\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
            "\n"
@@ -42,6 +44,7 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "copy-store") return zp::tools::copyStoreCommand(args, std::cout, std::cerr);
     if (command == "picture") return zp::tools::pictureCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
+    if (command == "web-user") return zp::tools::webUserCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         // zpctl help COMMAND is COMMAND's own help.
         if (args.size() == 1 && args[0] != "help" && args[0] != "--help" && args[0] != "-h")
