@@ -218,7 +218,9 @@ async function main() {
   await other.close();
 
   // ---- Closing the tab keeps the suite; opening it again reattaches with the typed text kept.
-  await page.keyboard.press('ArrowDown');
+  // The main menu's bar stands on System Options, the item chosen last.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Enter');
   await waitForScreen(page, 'Update communications parameters for store #001');
   await page.keyboard.type('5557');
