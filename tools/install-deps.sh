@@ -9,8 +9,10 @@ here=$(dirname "$0")
 # zpctl reads JSON with nlohmann-json3-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
 # clang's sanitizer runtimes. The printing tests start a CUPS server of their
 # own (cups-daemon), print with lp (cups-client), and its raw queue needs the
-# pass-through filter of cups-core-drivers.
+# pass-through filter of cups-core-drivers. The PDF renderer draws with cairo (libcairo2-dev) in
+# DejaVu Sans Mono (fonts-dejavu-core); its tests read the PDFs with poppler-utils.
 packages="cmake g++ make pkg-config libncurses-dev libgtest-dev nlohmann-json3-dev tmux faketime clang-14 libclang-rt-14-dev cups-daemon cups-client cups-core-drivers"
+packages="$packages libcairo2-dev fonts-dejavu-core poppler-utils"
 echo "zp: checking packages"
 missing=""
 for p in $packages; do

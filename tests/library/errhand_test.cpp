@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text.h"
+#include "platform/files/record_file.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp {
@@ -158,6 +160,74 @@ TEST_F(FatalErrorTest, ALogThatCannotBeWrittenDoesNotHideTheError) {
                                  "PRESS <ENTER> TO CONTINUE...",
                              }));
     EXPECT_EQ(handOver.program, directory.prefix() + "ZP0000");
+}
+
+// A file's failure names the file below the screen's text; the log line
+// keeps its 72 columns, as the programs that read the log expect.
+TEST_F(FatalErrorTest, AFilesFailureNamesTheFileOnTheScreenOnly) {
+    ctx.programName = "ZP0150";
+    const std::string longName = std::string(400, 'D') + "/ZPDRING.001";
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string fileLine;  // row 5, and what follows on rows 6 to 8
+    };
+    const Case cases[] = {
+        // A real failure of the file layer: a file only read that is not there.
+        {"from the file layer", [&] { RecordFile(directory.path() / "ZPDRING.001", 10, OpenMode::readOnly); },
+         "FILE " + (directory.path() / "ZPDRING.001").string()},
+        {"a relative name, as the data path gives it",
+         [] { throw RuntimeError(errnum::fileNotFound, "missing", std::filesystem::path("data/./ZPD010")); },
+         "FILE data/ZPD010"},
+        // Four rows at most, keeping the end that names the file.
+        {"a name longer than four rows",
+         [&] { throw RuntimeError(errnum::fileNotFound, "missing", std::filesystem::path(longName)); },
+         "..." + longName.substr(longName.size() - (4 * 80 - 1 - 3))},
+        {"not a file's failure", [] { throw RuntimeError(errnum::overflow, "too large"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log());
+        std::vector<std::string> rows;
+        keyboard.beforeKey = [&](const Key&) {
+            for (int row = 1; row <= 9; ++row) rows.push_back(rowText(row));
+        };
+        keyboard.then(keys::Enter);
+        try {
+            atLocation(ctx, 10020, c.fail);
+            ADD_FAILURE() << "no failure";
+        } catch (const RuntimeError& error) {
+            errhand(ctx, error);
+        }
+        ASSERT_EQ(rows.size(), 9u);
+        EXPECT_EQ(rows[2], "PRESS <ENTER> TO CONTINUE...");
+        EXPECT_EQ(rows[3], "");
+        std::string shown;
+        for (int row = 4; row < 9; ++row) shown += rows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(trimRight(shown), c.fileLine);
+        const std::string logged = fileText(log());
+        ASSERT_EQ(logged.size(), 74u);
+        EXPECT_EQ(logged.substr(0, 22), "PROG ZP0150    ERROR  ");
+    }
+}
+
+TEST_F(FatalErrorTest, TheFileComesBelowTheLineThatSaysTheLogWasNotWritten) {
+    std::filesystem::create_directory(log());
+    std::vector<std::string> rows;
+    keyboard.beforeKey = [&](const Key&) {
+        for (int row = 1; row <= 7; ++row) rows.push_back(rowText(row));
+    };
+    keyboard.then(keys::Enter);
+    errhand(ctx, RuntimeError(errnum::diskFull, "no room", std::filesystem::path("data/ZPD050"), 10010));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "PROG. ZPTEST ERROR # 61  LINE# 10010  TIME 10:30:00 DATE 08-15-1989",
+                        kLogNotWritten,
+                        "",
+                        "PRESS <ENTER> TO CONTINUE...",
+                        "",
+                        "FILE data/ZPD050",
+                        "",
+                    }));
 }
 
 // ---- printer failures ----
