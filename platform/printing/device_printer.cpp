@@ -115,7 +115,7 @@ int DevicePrinter::open() const {
     if (::fstat(fd, &info) != 0) failWith(errno);
     if (device) {
         if (S_ISREG(info.st_mode))
-            fail(errnum::deviceFault, path_.string() + ": a regular file, not a device (file:PATH appends to a file)");
+            fail(errnum::deviceFault, path_.string() + ": a regular file, not a device");
         if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
             fail(errnum::deviceFault, path_.string() + ": not a printer device");
     } else {
