@@ -175,7 +175,7 @@ Delivery PdfPrinter::finish() {
     if (!many && ::lstat(pattern_.c_str(), &there) == 0 && S_ISLNK(there.st_mode))
         fail(errnum::deviceFault, printerPathCause(pattern, ELOOP, false));
     if (!many)
-        fail(errnum::deviceFault, pattern_ + " is there already; a report never replaces a file (%d in the name numbers them)");
+        fail(errnum::deviceFault, pattern_ + " is there already (%d in the name numbers the files)");
     fail(errnum::deviceFault, pattern_ + ": every number up to " + std::to_string(kHighestNumber) + " is taken");
 }
 
