@@ -56,6 +56,18 @@ private:
     posix_spawn_file_actions_t actions_{};
 };
 
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+};
+
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -144,6 +156,24 @@ int waitUntil(pid_t pid, int pidfd, Clock::time_point deadline) {
     }
 }
 
+// Waits until the child has ended or the deadline has passed, leaving it
+// to be reaped: while it is not, its process group keeps its number.
+void waitForEndUnreaped(pid_t pid, int pidfd, Clock::time_point deadline) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return;
+        const int left = remainingMs(deadline);
+        if (left == 0) return;
+        if (pidfd >= 0) {
+            struct pollfd ended {pidfd, POLLIN, 0};
+            ::poll(&ended, 1, left);
+        } else {
+            ::poll(nullptr, 0, std::min(left, static_cast<int>(kFallbackTick.count())));
+        }
+    }
+}
+
 }  // namespace
 
 CommandRun runCommand(const std::vector<std::string>& command, std::string_view input, const CommandOptions& options) {
@@ -185,9 +215,15 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
+    // A group of its own, so that what it starts is stopped with it.
+    SpawnAttributes attributes;
+    ::posix_spawnattr_setpgroup(attributes.get(), 0);
+    ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+
     const Clock::time_point deadline = Clock::now() + options.limit;
     pid_t pid = 0;
-    const int spawnError = ::posix_spawnp(&pid, words.front().c_str(), actions.get(), nullptr, argv.data(), envp.data());
+    const int spawnError =
+        ::posix_spawnp(&pid, words.front().c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     readEnd.reset();
     if (spawnError != 0) {
         run.startError = spawnError;
@@ -225,12 +261,11 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
     }
     if (status < 0) status = waitUntil(pid, pidfd.get(), deadline);
     if (status < 0) {
-        ::kill(pid, SIGTERM);
-        status = waitUntil(pid, pidfd.get(), Clock::now() + kGraceAfterStop);
-        if (status < 0) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+        // Asked to stop, then killed with all it started.
+        ::kill(-pid, SIGTERM);
+        waitForEndUnreaped(pid, pidfd.get(), Clock::now() + kGraceAfterStop);
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         run.end = CommandRun::End::timedOut;
     } else if (WIFEXITED(status)) {

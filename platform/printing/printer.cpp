@@ -11,6 +11,7 @@ void MemoryPrinter::send(std::string_view bytes) {
 }
 
 Delivery MemoryPrinter::finish() {
+    if (onFinish) onFinish();
     if (finishFailuresToThrow > 0) {
         --finishFailuresToThrow;
         throw PrinterNotReady(failureNumber, failureCause, "printer not ready");

@@ -5,6 +5,7 @@
 // error 24 (time-out), 25 (device fault) or 27 (out of paper), with its
 // cause in the operator's words.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,7 @@ public:
     std::string failureCause;       // the cause the failures give
     std::string name = "PRN";
     bool queueStopped = false;      // what a finished job's delivery says
+    std::function<void()> onFinish;  // called as each finish begins, to look at the screen then
 
 private:
     std::size_t jobStart_ = 0;

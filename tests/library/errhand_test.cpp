@@ -276,6 +276,36 @@ TEST_F(PrinterTest, EnterRetriesTheStepUntilThePrinterIsReady) {
     EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
 }
 
+// The cause stands on row 5, below an empty row; the screen's own text is
+// as before, and the help lines come below the cause.
+TEST_F(PrinterTest, TheCauseStandsBelowTheScreensTextAndTheHelpBelowIt) {
+    printer.failuresToThrow = 1;
+    printer.failureNumber = errnum::deviceTimeout;
+    printer.failureCause = "the print server did not answer within 20 s";
+    std::vector<std::vector<std::string>> screens;
+    keyboard.beforeKey = [&](const Key&) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 9; ++row) rows.push_back(rowText(row));
+        screens.push_back(rows);
+    };
+    keyboard.then("x").then(keys::F2).then(keys::Enter);
+
+    withPrinterRetry(ctx, printReport);
+
+    EXPECT_EQ(steps, 2);
+    ASSERT_EQ(screens.size(), 3u);
+    const std::vector<std::string> withCause = {
+        "* * * P R I N T E R   N O T   R E A D Y * * *", "",
+        "PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...", "",
+        "the print server did not answer within 20 s", "", "", "", ""};
+    EXPECT_EQ(screens[0], withCause);
+    std::vector<std::string> withHelp = withCause;
+    withHelp[6] = "PLEASE CONSULT YOUR OPERATORS MANUAL";
+    withHelp[7] = "FOR HELP...";
+    EXPECT_EQ(screens[2], withHelp);
+    EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
+}
+
 TEST_F(PrinterTest, AFailureHandledByARetryLeavesNoLocationBehind) {
     printer.failuresToThrow = 1;
     keyboard.then(keys::Enter).then(keys::Enter);
