@@ -121,8 +121,14 @@ Delivery PdfPrinter::finish() {
     // Written beside its name first, so that no half-made PDF is ever seen.
     static std::atomic<int> counter{0};
     const fs::path directory = pattern.parent_path().empty() ? fs::path(".") : pattern.parent_path();
-    const fs::path temporaryName = directory / ("." + std::string(kPdfRendererName) + "-" + std::to_string(::getpid()) +
-                                                "-" + std::to_string(++counter) + ".tmp");
+    std::string hidden = ".";
+    hidden += kPdfRendererName;
+    for (const std::string& part : {std::to_string(::getpid()), std::to_string(++counter)}) {
+        hidden += '-';
+        hidden += part;
+    }
+    hidden += ".tmp";
+    const fs::path temporaryName = directory / hidden;
     int fd;
     do {
         fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
