@@ -16,7 +16,7 @@ FUZZ_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON -DZP_FUZZ=ON -D
 # How long make fuzz runs each target.
 FUZZ_SECONDS ?= 60
 
-PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw
+PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw zppdf
 
 # make run shows one line a step; the tools' own output goes to this log.
 RUN_LOG := $(RUN_BUILD)/make-run.log
