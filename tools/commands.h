@@ -29,6 +29,8 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
 int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl picture SNAPSHOT: the screen as an SVG picture
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl doctor [-C DIR] [--mountinfo FILE]: the health check of an installation
+int doctorCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name
