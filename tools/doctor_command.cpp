@@ -213,16 +213,20 @@ void checkPrograms(const Places& places, Findings& findings) {
     std::set<fs::path> directories;
     for (const std::string& program : suitePrograms()) {
         const fs::path name = places.programs / program;
-        if (isMissing(name)) {
-            findings.fault(name, "the program is missing; " + refresh);
+        std::error_code error;
+        if (!fs::exists(name, error)) {
+            const fs::path target = fs::read_symlink(name, error);
+            findings.fault(name, "the program is missing" +
+                                     (error ? std::string() : " (its link leads to " + target.string() + ", which is gone)") +
+                                     "; " + refresh);
             continue;
         }
         if (const std::string why = whyNotTrusted(name); !why.empty()) {
-            findings.fault(name, "the suite will not restart with it: " + why +
-                                     "; chmod go-w it, or " + refresh);
+            const bool writable = why.find("changed by other users") != std::string::npos;
+            findings.fault(name, "the suite will not restart with it: " + why + "; " +
+                                     (writable ? std::string("chmod go-w it, or ") + refresh : refresh));
             continue;
         }
-        std::error_code error;
         const fs::path real = fs::canonical(name, error);
         if (error) continue;
         if (insideBuildDirectory(real))

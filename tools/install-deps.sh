@@ -9,8 +9,10 @@ here=$(dirname "$0")
 # zpctl reads JSON with nlohmann-json3-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
 # clang's sanitizer runtimes. The printing tests start a CUPS server of their
 # own (cups-daemon), print with lp (cups-client), and its raw queue needs the
-# pass-through filter of cups-core-drivers.
-packages="cmake g++ make pkg-config libncurses-dev libgtest-dev nlohmann-json3-dev tmux faketime clang-14 libclang-rt-14-dev cups-daemon cups-client cups-core-drivers"
+# pass-through filter of cups-core-drivers. The manual pages are written in
+# scdoc and checked with groff and man; make deb needs dpkg-dev
+# (dpkg-shlibdeps), its test lintian and systemd-analyze (systemd).
+packages="cmake g++ make pkg-config libncurses-dev libgtest-dev nlohmann-json3-dev tmux faketime clang-14 libclang-rt-14-dev cups-daemon cups-client cups-core-drivers scdoc groff-base man-db dpkg-dev lintian systemd"
 echo "zp: checking packages"
 missing=""
 for p in $packages; do
