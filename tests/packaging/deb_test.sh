@@ -32,7 +32,7 @@ echo "recommends: $(dpkg-deb -f "$deb" Recommends)"
 [ "$(dpkg-deb -f "$deb" Recommends)" = "cups-client" ] || fail "the package does not recommend cups-client"
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "the dependencies are not those of the binaries"
 has_gateway=no
-dpkg-deb -c "$deb" | grep -q "usr/bin/zpweb$" && has_gateway=yes
+dpkg-deb -c "$deb" | grep "usr/bin/zpweb$" >/dev/null && has_gateway=yes
 
 if command -v lintian >/dev/null; then
     lintian --allow-root "$deb" >"$tmp/lintian.log" 2>&1
