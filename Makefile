@@ -27,7 +27,11 @@ BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
 # Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
 FIRST_BUILD := about a minute on 2 cores
 
-.PHONY: all programs run web test fuzz-targets fuzz bench docs clean
+# make install puts the optimised build under PREFIX (DESTDIR for a staging
+# root); make deb makes the Debian package of the same files.
+PREFIX ?= /usr/local
+
+.PHONY: all programs run web test fuzz-targets fuzz bench docs clean install deb
 
 all: programs
 
@@ -101,6 +105,19 @@ bench: programs
 docs: programs
 	@$(QUIETLY) "building the terminal probe of the end-to-end tests" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
 	@sh tools/docs.sh $(RUN_BUILD)/bin $(RUN_BUILD)/docs
+
+# The programs in PREFIX/lib/zp, zpctl (and zpweb) in PREFIX/bin, the manual
+# pages in PREFIX/share/man.
+install: programs
+	@$(QUIETLY) "building what is installed" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target installed_files
+	@$(QUIETLY) "installing under $(DESTDIR)$(PREFIX)" cmake --install $(RUN_BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(RUN_BUILD)/deb/.
+deb: programs
+	@$(QUIETLY) "building what is packaged" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target installed_files
+	@rm -f $(RUN_BUILD)/deb/*.deb
+	@$(QUIETLY) "making the Debian package in $(RUN_BUILD)/deb/" sh -c 'cd $(RUN_BUILD) && cpack --config CPackConfig.cmake'
+	@echo "zp: $$(ls $(RUN_BUILD)/deb/*.deb)"
 
 clean:
 	rm -rf build $(RUN_BUILD) $(TEST_BUILD) build-bench

@@ -31,6 +31,8 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl web-user [-C DIR] add|passwd|remove|list [NAME], passwords from `in`
 int webUserCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// zpctl doctor [-C DIR] [--mountinfo FILE]: the health check of an installation
+int doctorCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

@@ -28,6 +28,7 @@ void printUsage(std::ostream& out) {
            "  copy-store [-C DIR] FROM TO[,TO...] [TABLE...]\n"
            "                                           copy a store's tables to other stores\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
+           "  doctor [-C DIR] [--mountinfo FILE]       check an installation: what to do\n"
            "  web-user [-C DIR] add|passwd|remove|list [NAME]\n"
            "                                           the users of the browser gateway zpweb\n"
            "  help [COMMAND]                           this text, or a command's\n"
@@ -43,6 +44,7 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
     if (command == "copy-store") return zp::tools::copyStoreCommand(args, std::cout, std::cerr);
     if (command == "picture") return zp::tools::pictureCommand(args, std::cout, std::cerr);
+    if (command == "doctor") return zp::tools::doctorCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
     if (command == "web-user") return zp::tools::webUserCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
