@@ -19,8 +19,9 @@ namespace zp::tools {
 namespace fs = std::filesystem;
 
 const std::vector<std::string>& suitePrograms() {
+    // zppdf, the PDF renderer, is looked for beside the program that prints.
     static const std::vector<std::string> programs = {"zp0copyr", "zp0000", "zp0005", "zp0055", "zp0050",
-                                                      "zp0150",   "zp0ed",  "zp0sfcn", "zp0pw"};
+                                                      "zp0150",   "zp0ed",  "zp0sfcn", "zp0pw",  "zppdf"};
     return programs;
 }
 

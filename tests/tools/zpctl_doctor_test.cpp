@@ -15,6 +15,7 @@
 #include "tools/commands.h"
 #include "tools/doctor.h"
 #include "tools/mount_table.h"
+#include "tools/program_source.h"
 
 namespace zp::tools {
 namespace {
@@ -47,7 +48,7 @@ public:  // the cases of a table change the installation through it
     DoctorTest() {
         fs::permissions(root.path(), fs::perms(0755));
         fs::create_directory(bin());
-        for (const char* program : {"zp0copyr", "zp0000", "zp0005", "zp0055", "zp0050", "zp0150", "zp0ed", "zp0sfcn", "zp0pw"}) {
+        for (const std::string& program : suitePrograms()) {
             putFile(bin() / program, Bytes{'#', '!'});
             fs::permissions(bin() / program, fs::perms(0755));
         }
