@@ -16,7 +16,7 @@ FUZZ_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZP_SANITIZE=ON -DZP_FUZZ=ON -D
 # How long make fuzz runs each target.
 FUZZ_SECONDS ?= 60
 
-PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw
+PROGRAMS := zpctl zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw zppdf
 
 # make run shows one line a step; the tools' own output goes to this log.
 RUN_LOG := $(RUN_BUILD)/make-run.log
@@ -27,7 +27,11 @@ BUILD_ENV := env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
 # Measured: a clean configure and build of the programs, 2 jobs on 2 cores.
 FIRST_BUILD := about a minute on 2 cores
 
-.PHONY: all programs run test fuzz-targets fuzz bench docs clean
+# make install puts the optimised build under PREFIX (DESTDIR for a staging
+# root); make deb makes the Debian package of the same files.
+PREFIX ?= /usr/local
+
+.PHONY: all programs run web test fuzz-targets fuzz bench docs clean install deb
 
 all: programs
 
@@ -48,6 +52,19 @@ run: programs
 	else $(QUIETLY) "making the demo installation in $(DEMO)/" $(RUN_BUILD)/bin/zpctl init --demo $(DEMO); fi
 	@echo "zp: starting the suite (F1 or \"Quit to the shell\" on the main menu leaves it)"
 	@cd $(DEMO) && ./zp0copyr
+
+# The browser gateway zpweb on the demo installation, in the optimised build;
+# it says where it serves and how to add a user (WEB_LISTEN for another address).
+WEB_LISTEN ?= 127.0.0.1:8080
+web: programs
+	@$(QUIETLY) "building the browser gateway zpweb" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpweb
+	@if [ -f $(DEMO)/ZPD000 ]; then \
+	$(QUIETLY) "using the demo installation in $(DEMO)/ (rm -rf $(DEMO) for a fresh one)" \
+	$(RUN_BUILD)/bin/zpctl init --refresh-programs $(DEMO); \
+	else $(QUIETLY) "making the demo installation in $(DEMO)/" $(RUN_BUILD)/bin/zpctl init --demo $(DEMO); fi
+	@echo "zp: zpweb serves the demo installation on http://$(WEB_LISTEN)/ (Ctrl-C ends it and its sessions)"
+	@echo "zp: add a user first, in another terminal: $(RUN_BUILD)/bin/zpctl web-user -C $(DEMO) add NAME"
+	@$(RUN_BUILD)/bin/zpweb -C $(DEMO) --listen $(WEB_LISTEN)
 
 # make test shows one line a step too: the tools' own output goes to this
 # log, and what CTest says at its end (each failing test, the summary) is
@@ -88,6 +105,19 @@ bench: programs
 docs: programs
 	@$(QUIETLY) "building the terminal probe of the end-to-end tests" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpscreentest
 	@sh tools/docs.sh $(RUN_BUILD)/bin $(RUN_BUILD)/docs
+
+# The programs in PREFIX/lib/zp, zpctl (and zpweb) in PREFIX/bin, the manual
+# pages in PREFIX/share/man.
+install: programs
+	@$(QUIETLY) "building what is installed" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target installed_files
+	@$(QUIETLY) "installing under $(DESTDIR)$(PREFIX)" cmake --install $(RUN_BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(RUN_BUILD)/deb/.
+deb: programs
+	@$(QUIETLY) "building what is packaged" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target installed_files
+	@rm -f $(RUN_BUILD)/deb/*.deb
+	@$(QUIETLY) "making the Debian package in $(RUN_BUILD)/deb/" sh -c 'cd $(RUN_BUILD) && cpack --config CPackConfig.cmake'
+	@echo "zp: $$(ls $(RUN_BUILD)/deb/*.deb)"
 
 clean:
 	rm -rf build $(RUN_BUILD) $(TEST_BUILD) build-bench

@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/files/dos_path.h"
 #include "platform/printing/printer.h"
+#include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/speaker.h"
@@ -43,6 +44,9 @@ struct ProgramContext {
     // Where the program is, for the error log; set by the program at each step
     // that can fail (see errhand).
     int location = 0;
+    // Where the screen is shown at once (the terminal); none in tests. The
+    // keyboard shows it before every wait for a key.
+    Display* display = nullptr;
 
     int normalFg() const { return block.wholeNumber(slot::normalFg); }
     int normalBg() const { return block.wholeNumber(slot::normalBg); }
@@ -50,6 +54,12 @@ struct ProgramContext {
     int highlightBg() const { return block.wholeNumber(slot::highlightBg); }
     Key exitKey() const { return block.text(slot::exitKey); }
     Key helpKey() const { return block.text(slot::helpKey); }
+
+    // Shows the screen now, before a step that keeps the program busy
+    // without waiting for a key (a report going to the printer).
+    void showScreen() {
+        if (display != nullptr) display->show(screen);
+    }
 
     void normalColors() { screen.color(normalFg(), normalBg()); }
     void highlightColors() { screen.color(highlightFg(), highlightBg()); }

@@ -41,12 +41,25 @@ bool appendToErrorLog(ProgramContext& ctx, const std::string& line) {
     }
 }
 
-void showPrinterNotReady(ProgramContext& ctx) {
+// A text of the error screens that may be long (a file's path, a printer's
+// cause): at most kLongestScreenText characters, keeping its end, which
+// names the file.
+std::string shortened(const std::string& text) {
+    if (text.size() <= kLongestScreenText) return text;
+    return "..." + text.substr(text.size() - (kLongestScreenText - 3));
+}
+
+// The printer screen; below it, after an empty line, why the printer is not
+// ready, when that is known. The help lines come below what is there.
+void showPrinterNotReady(ProgramContext& ctx, const std::string& cause) {
     ctx.normalColors();
     ctx.screen.clear();
     ctx.screen.printLine("* * * P R I N T E R   N O T   R E A D Y * * *");
     ctx.screen.printLine();
     ctx.screen.printLine("PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...");
+    if (cause.empty()) return;
+    ctx.screen.printLine();
+    ctx.screen.printLine(shortened(cause));
 }
 
 // The operator's answer to the printer screen: returns when the step is to
@@ -123,6 +136,14 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error) {
     if (!logged) ctx.screen.printLine(kLogNotWritten);
     ctx.screen.printLine();
     ctx.screen.printLine("PRESS <ENTER> TO CONTINUE...");
+    // The log keeps its 72 columns for the programs that read it; the file
+    // is named on the screen only.
+    if (!error.file.empty()) {
+        ctx.screen.printLine();
+        // As the program opened it: from the directory the suite runs in (the
+        // installation) unless the data path is absolute.
+        ctx.screen.printLine(shortened(kFileLabel + error.file.lexically_normal().string()));
+    }
     waitForKey(ctx, keys::Enter);
 
     ctx.screen.clear();
@@ -131,13 +152,15 @@ HandOver errhand(ProgramContext& ctx, const RuntimeError& error) {
 
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step) {
     for (;;) {
+        std::string cause;
         try {
             step();
             return;
         } catch (const RuntimeError& error) {
             if (!isPrinterNotReady(error.number)) throw;
+            if (const auto* notReady = dynamic_cast<const PrinterNotReady*>(&error)) cause = notReady->cause;
         }
-        showPrinterNotReady(ctx);
+        showPrinterNotReady(ctx, cause);
         askOperatorAboutPrinter(ctx);
     }
 }

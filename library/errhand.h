@@ -38,13 +38,17 @@ void errbeep(ProgramContext& ctx, const std::string& entry, const std::string& e
 // ZPDELOG (in the current directory, whatever dataPath says), the error
 // screen, Enter, and the hand-over to the main menu. A log that cannot be
 // written does not hide the error: the screen says so in one more line.
+// The failure of a file names it on the screen, after an empty line below
+// the last line ("FILE /srv/zp/data/ZPD010"); the log line stays as it is.
 // Closing the program's files is left to the caller, by unwinding.
 HandOver errhand(ProgramContext& ctx, const RuntimeError& error);
 
 // Runs one printer step. While it fails with a printer-not-ready error the
 // printer screen asks the operator: Enter retries the step, the exit key
 // leaves for the main menu (thrown as LeaveProgram), the help key shows the
-// help lines; with no key the speaker beeps about once a second. Other
+// help lines; with no key the speaker beeps about once a second. The cause
+// of a PrinterNotReady stands below the screen's text after an empty line
+// (row 5), and the help lines below it. Other
 // errors pass through unchanged. A retry runs the whole step again, so a
 // step should be one piece of output (a line, a page) that can be repeated.
 void withPrinterRetry(ProgramContext& ctx, const std::function<void()>& step);
@@ -58,5 +62,8 @@ std::string errorLogLine(const std::string& programName, int number, int locatio
 // The texts of the screens, for the programs' own tests.
 inline constexpr const char* kInvalidSelection = "Invalid selection";
 inline constexpr const char* kLogNotWritten = "THE ERROR LOG ZPDELOG COULD NOT BE WRITTEN";
+inline constexpr const char* kFileLabel = "FILE ";
+// The longest file name or printer cause the error screens show: four rows.
+inline constexpr std::size_t kLongestScreenText = 4 * 80 - 1;
 
 }  // namespace zp

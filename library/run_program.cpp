@@ -236,6 +236,7 @@ int runProgram(const ProgramIdentity& identity, const ProgramRun& run) {
         pictures.emplace(terminal->keyboard(), screen, *picture);
     Keyboard& keyboard = pictures ? static_cast<Keyboard&>(*pictures) : terminal->keyboard();
     ProgramContext ctx{block, screen, keyboard, terminal->speaker(), clock, *printer, paths};
+    ctx.display = &terminal->display();
     HandOver next = runStarted(ctx, identity, run);
     // A job a program left unfinished goes out now; a failure has nobody
     // left to tell. (A job the operator gave up on was dropped already.)

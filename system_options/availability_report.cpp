@@ -2,11 +2,14 @@
 // employee with a name and any time, in compressed print, 40 lines a page.
 // The whole report is laid out first and goes to the printer as one job,
 // so a printer that is not ready, made ready, prints it once and whole.
+// While it goes out row 23 says where to; then it says how many pages went
+// there (or that a stopped queue holds them) until a key or two seconds.
 
 #include <algorithm>
 #include <string>
 
 #include "library/errhand.h"
+#include "library/feedback.h"
 #include "library/text.h"
 #include "store_files/layouts.h"
 #include "system_options/employee_files.h"
@@ -25,6 +28,9 @@ constexpr std::size_t kHeadingColumn = 52;
 constexpr int kHeadingLines = 7;
 constexpr int kLastLineOfPage = 46;
 constexpr char kTitleSwitchSet = '\xFF';
+// The row of the messages while and after the report goes out, as the
+// suite's other messages that say work is done.
+constexpr int kMessageRow = 23;
 
 constexpr std::string_view kProductTitle = "      K a l d e r V I N  S y s t e m  R e p o r t      ";
 constexpr std::string_view kCompanyTitle = "V O R L E N T H E";
@@ -70,6 +76,7 @@ private:
         const std::string codes = ctx_.block.text(slot::printerCodes);
         const std::string on = codes.substr(0, std::min<std::size_t>(3, codes.size()));
         const std::string off = codes.size() > 3 ? codes.substr(3, 3) : std::string();
+        codes_ = {on, off};
         const std::string titleSwitch = ctx_.block.text(slot::titleSwitch);
         title_ = !titleSwitch.empty() && titleSwitch.front() == kTitleSwitchSet ? std::string(kProductTitle)
                                                                                  : fitText(kCompanyTitle, kTitleWidth);
@@ -130,19 +137,35 @@ private:
     // drops it, so that nothing of it is printed later either.
     void print() {
         Printer& printer = ctx_.printer;
+        printer.usePitchCodes(codes_);
+        Delivery delivery;
         try {
             withPrinterRetry(ctx_, [&] {
+                showMessage("Printing the report to " + printer.destination() + "...");
+                ctx_.showScreen();
                 printer.discard();
                 printer.send(report_);
-                printer.finish();
+                delivery = printer.finish();
             });
         } catch (...) {
             printer.discard();
             throw;
         }
+        showMessage(delivery.queueStopped
+                        ? "Report queued; the printer " + delivery.destination + " is stopped"
+                        : "Report sent to " + delivery.destination + ": " + std::to_string(delivery.pages) + " page(s)");
+        holdCompletionMessage(ctx_);
+    }
+
+    // A message on its row, over the one before; a long file name may take
+    // the next row too.
+    void showMessage(const std::string& text) {
+        ctx_.normalColors();
+        ctx_.screen.printAt(kMessageRow, 1, fitText(text, 2 * kScreenCols - 1));
     }
 
     ProgramContext& ctx_;
+    PitchCodes codes_;
     std::string title_;
     std::string storeLine_;
     std::string report_;

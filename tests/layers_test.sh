@@ -21,8 +21,9 @@ for program in system_options polling store_control file_reset; do
 done
 programs="system_options polling store_control file_reset store_files"
 below[outside]="$programs $platform_and_library"
-below[tools]="outside $programs $platform_and_library"
-[ -d web ] && below[web]="tools outside $programs $platform_and_library"
+# The gateway starts the suite as a terminal would; zpctl keeps its users.
+below[web]="$platform_and_library"
+below[tools]="web outside $programs $platform_and_library"
 
 failures=0
 for folder in "${!below[@]}"; do
@@ -37,7 +38,7 @@ for folder in "${!below[@]}"; do
             */*) room=${included%%/*} ;;
             *) continue ;;
         esac
-        [ -n "${below[$room]+set}" ] || [ "$room" = web ] || continue   # not a layer of ours
+        [ -n "${below[$room]+set}" ] || continue   # not a layer of ours
         case $allowed in
             *" $room "*) ;;
             *) echo "FAIL: $file includes $included, from a layer above or beside $folder"; failures=$((failures + 1)) ;;

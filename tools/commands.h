@@ -35,6 +35,10 @@ int historyCommand(const Args& args, std::ostream& out, std::ostream& err);
 int backupCommand(const Args& args, std::ostream& out, std::ostream& err);
 int restoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 int verifyCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl web-user [-C DIR] add|passwd|remove|list [NAME], passwords from `in`
+int webUserCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// zpctl doctor [-C DIR] [--mountinfo FILE]: the health check of an installation
+int doctorCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl dump FILE
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err);
 // The records of a file's bytes as dump prints them, by the layout its name

@@ -6,8 +6,8 @@
 // prefixes, the data directory ("data\", relative to that directory), the
 // accounting and spreadsheet directories, and the programs reachable under
 // the program prefix (".\", the directory itself) as links to the programs
-// built beside zpctl. zp0copyr is also linked into the data directory, from
-// where the system reset starts it.
+// of this zpctl (tools/program_source.h says which and how). zp0copyr is also
+// linked into the data directory, from where the system reset starts it.
 
 #include <unistd.h>
 
@@ -33,6 +33,7 @@
 #include "system_options/layouts.h"
 #include "tools/commands.h"
 #include "tools/installation.h"
+#include "tools/program_source.h"
 
 namespace zp::tools {
 
@@ -47,10 +48,6 @@ constexpr const char* kAccountingPath = "acct\\";
 constexpr const char* kProgramPath = outside::kDefaultProgramPath;
 constexpr const char* kSpreadsheetPath = "sheets\\";
 
-// The suite's programs, as the programs name one another.
-const std::vector<std::string> kPrograms = {"zp0copyr", "zp0000", "zp0005", "zp0055", "zp0050",
-                                            "zp0150",   "zp0ed",  "zp0sfcn", "zp0pw"};
-
 void usage(std::ostream& err) {
     err << "usage: zpctl init [--demo] [--programs-from BINDIR] DIR\n"
            "       zpctl init --refresh-programs [--programs-from BINDIR] DIR\n";
@@ -63,10 +60,16 @@ void help(std::ostream& out) {
            "directory and links to the programs. Start the suite in it with\n"
            "`cd DIR && ./zp0copyr`.\n"
            "\n"
+           "The programs are those of this zpctl: an installed zpctl links the installed\n"
+           "programs (PREFIX/lib/zp); a zpctl of a build directory puts copies of its\n"
+           "programs into DIR/.zp-programs, so that the installation keeps working\n"
+           "when the build directory is cleaned or removed.\n"
+           "\n"
            "  --demo                 fill it with a few stores and sample data\n"
-           "  --refresh-programs     only renew the links of an existing installation\n"
-           "  --programs-from BINDIR link the programs built in BINDIR (default: the\n"
-           "                         directory zpctl lies in)\n";
+           "  --refresh-programs     only point an existing installation at the programs\n"
+           "                         of this zpctl (after a rebuild or an upgrade)\n"
+           "  --programs-from BINDIR the programs of BINDIR instead (a build's bin/, or\n"
+           "                         an installed lib/zp, which is linked)\n";
 }
 
 struct Options {
@@ -76,49 +79,19 @@ struct Options {
     fs::path installation;
 };
 
-fs::path programsBesideThisTool() {
+fs::path thisToolDirectory() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error) throw RuntimeError(errnum::fileNotFound, "cannot tell where zpctl lies; give --programs-from");
     return self.parent_path();
 }
 
-// Makes `link` point at `target`, replacing an older link in one step. A file
-// that is not a link is left alone.
-void linkProgram(const fs::path& target, const fs::path& link, std::ostream& out, std::ostream& err) {
-    std::error_code error;
-    const auto status = fs::symlink_status(link, error);
-    if (fs::exists(status) && !fs::is_symlink(status)) {
-        err << "zpctl init: " << link.string() << " is not a link; left as it is\n";
-        return;
-    }
-    if (fs::is_symlink(status) && fs::read_symlink(link, error) == target) return;
-    const fs::path fresh = link.parent_path() / ("." + link.filename().string() + ".link-" + std::to_string(::getpid()));
-    fs::remove(fresh, error);
-    fs::create_symlink(target, fresh);
-    fs::rename(fresh, link);
-    out << "linked " << link.string() << " -> " << target.string() << "\n";
-}
-
-// Links every program built in `programsFrom` under the program prefix, and
-// zp0copyr also under the data prefix.
+// Makes the program prefix (and the data prefix, for zp0copyr) refer to the
+// programs of `source` (tools/program_source.h).
 void linkPrograms(const fs::path& installation, const std::string& programPath, const std::string& dataPath,
-                  const fs::path& programsFrom, std::ostream& out, std::ostream& err) {
-    const fs::path programDirectory = prefixDirectory(installation, programPath, kProgramPath);
-    const fs::path dataDirectory = prefixDirectory(installation, dataPath, kDataPath);
-    fs::create_directories(programDirectory);
-    fs::create_directories(dataDirectory);
-
-    const fs::path from = fs::absolute(programsFrom).lexically_normal();
-    for (const std::string& program : kPrograms) {
-        const fs::path target = from / program;
-        if (!fs::exists(target)) {
-            err << "zpctl init: no program " << program << " in " << from.string() << " (not built yet?)\n";
-            continue;
-        }
-        linkProgram(target, programDirectory / program, out, err);
-        if (program == "zp0copyr") linkProgram(target, dataDirectory / program, out, err);
-    }
+                  const ProgramSource& source, std::ostream& out, std::ostream& err) {
+    placePrograms(installation, prefixDirectory(installation, programPath, kProgramPath),
+                  prefixDirectory(installation, dataPath, kDataPath), source, out, err);
 }
 
 // ---- the demo data
@@ -717,7 +690,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     Options options;
     if (int status = parse(args, options, err); status != 0) return status;
     const fs::path installation = fs::absolute(options.installation).lexically_normal();
-    const fs::path programsFrom = options.programsFrom.empty() ? programsBesideThisTool() : options.programsFrom;
+    const ProgramSource programsFrom = options.programsFrom.empty() ? programSourceBeside(thisToolDirectory())
+                                                                    : programSourceIn(options.programsFrom);
     const fs::path drives = installation / std::string(driveSpecRecord::file.name);
 
     if (options.refreshOnly) {

@@ -33,6 +33,9 @@ void printUsage(std::ostream& out) {
            "  restore ARCHIVE NEWDIR                   a new installation from a backup\n"
            "  verify ARCHIVE                           check a backup against its manifest\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
+           "  doctor [-C DIR] [--mountinfo FILE]       check an installation: what to do\n"
+           "  web-user [-C DIR] add|passwd|remove|list [NAME]\n"
+           "                                           the users of the browser gateway zpweb\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
            "\n"
@@ -50,7 +53,9 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "restore") return zp::tools::restoreCommand(args, std::cout, std::cerr);
     if (command == "verify") return zp::tools::verifyCommand(args, std::cout, std::cerr);
     if (command == "picture") return zp::tools::pictureCommand(args, std::cout, std::cerr);
+    if (command == "doctor") return zp::tools::doctorCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
+    if (command == "web-user") return zp::tools::webUserCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
         // zpctl help COMMAND is COMMAND's own help.
         if (args.size() == 1 && args[0] != "help" && args[0] != "--help" && args[0] != "-h")

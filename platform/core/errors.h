@@ -3,6 +3,7 @@
 // error handler as a RuntimeError carrying a stable error number (the old
 // BASIC numbers) and the location number of the step that failed.
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -35,8 +36,12 @@ int errorNumberOf(int osError);
 struct RuntimeError : std::runtime_error {
     RuntimeError(int number, const std::string& detail, int location = 0)
         : std::runtime_error(detail), number(number), location(location) {}
+    // A failure of one file, which the error screen names.
+    RuntimeError(int number, const std::string& detail, std::filesystem::path file, int location = 0)
+        : std::runtime_error(detail), number(number), location(location), file(std::move(file)) {}
     int number;
     int location;  // 0: not known where it was raised; the handler uses the program's current location
+    std::filesystem::path file;  // empty: not a failure of one file
 };
 
 }  // namespace zp

@@ -14,7 +14,7 @@ namespace zp {
 namespace fs = std::filesystem;
 
 void throwOsError(int osError, const std::string& what, const fs::path& path) {
-    throw RuntimeError(errorNumberOf(osError), what + " " + path.string() + ": " + std::strerror(osError));
+    throw RuntimeError(errorNumberOf(osError), what + " " + path.string() + ": " + std::strerror(osError), path);
 }
 
 FileDescriptor::~FileDescriptor() {
@@ -50,10 +50,13 @@ Bytes readAll(int fd, const fs::path& path, std::size_t limit) {
 void throwNotRegular(const fs::path& path, mode_t mode, const char* what) {
     if (S_ISDIR(mode)) throwOsError(EISDIR, what, path);
     if (S_ISLNK(mode))
-        throw RuntimeError(errnum::pathFileAccess, std::string(what) + " " + path.string() +
-                                                       ": it is a symbolic link, and no file is written through one");
-    throw RuntimeError(errnum::pathFileAccess, std::string(what) + " " + path.string() +
-                                                   ": it is not a regular file (a FIFO, a device or a socket)");
+        throw RuntimeError(errnum::pathFileAccess,
+                           std::string(what) + " " + path.string() +
+                               ": it is a symbolic link, and no file is written through one",
+                           path);
+    throw RuntimeError(errnum::pathFileAccess,
+                       std::string(what) + " " + path.string() + ": it is not a regular file (a FIFO, a device or a socket)",
+                       path);
 }
 
 int openOrThrow(const fs::path& path, int flags, mode_t mode, const char* what) {

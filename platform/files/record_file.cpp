@@ -58,14 +58,14 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 namespace {
 
 void requireOpen(int fd, const fs::path& path) {
-    if (fd < 0) throw RuntimeError(errnum::badFileName, "file is not open: " + path.string());
+    if (fd < 0) throw RuntimeError(errnum::badFileName, "file is not open: " + path.string(), path);
 }
 
 off_t recordOffset(long recordNumber, int recordLength, const fs::path& path) {
     if (recordNumber < 1 ||
         recordNumber - 1 > (std::numeric_limits<off_t>::max() - recordLength) / recordLength)
         throw RuntimeError(errnum::badRecordNumber,
-                           "bad record number " + std::to_string(recordNumber) + " in " + path.string());
+                           "bad record number " + std::to_string(recordNumber) + " in " + path.string(), path);
     return static_cast<off_t>(recordNumber - 1) * recordLength;
 }
 

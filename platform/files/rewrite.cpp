@@ -134,7 +134,7 @@ void writeFilesAtomically(std::span<const FileImage> files, DiskSync sync) {
         std::string state;
         for (std::size_t i = 0; i < files.size(); ++i)
             state += (i == 0 ? "" : ", ") + files[i].path.filename().string() + (i < renamed ? " new" : " old");
-        throw RuntimeError(error.number, std::string(error.what()) + " (" + state + ")");
+        throw RuntimeError(error.number, std::string(error.what()) + " (" + state + ")", error.file);
     }
     if (!note.empty()) {
         if (injectedFailure(DiskStep::remove, note) == 0) ::unlink(note.c_str());

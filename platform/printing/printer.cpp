@@ -1,24 +1,26 @@
 #include "platform/printing/printer.h"
 
-#include "platform/core/errors.h"
-
 namespace zp {
 
 void MemoryPrinter::send(std::string_view bytes) {
     if (failuresToThrow > 0) {
         --failuresToThrow;
-        throw RuntimeError(failureNumber, "printer not ready");
+        throw PrinterNotReady(failureNumber, failureCause, "printer not ready");
     }
     output.append(bytes);
 }
 
-void MemoryPrinter::finish() {
+Delivery MemoryPrinter::finish() {
+    if (onFinish) onFinish();
     if (finishFailuresToThrow > 0) {
         --finishFailuresToThrow;
-        throw RuntimeError(failureNumber, "printer not ready");
+        throw PrinterNotReady(failureNumber, failureCause, "printer not ready");
     }
+    const std::string_view job = std::string_view(output).substr(jobStart_);
+    const Delivery delivery{name, pagesIn(job, pitchCodes()), queueStopped && !job.empty()};
     ++jobs;
     jobStart_ = output.size();
+    return delivery;
 }
 
 void MemoryPrinter::discard() { output.resize(jobStart_); }

@@ -1,116 +1,59 @@
 #include "platform/printing/spool_printer.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "platform/core/environment.h"
 #include "platform/core/errors.h"
-
-extern char** environ;
 
 namespace zp {
 
 namespace {
 
-// Lets a write to a spooler that has already ended fail with EPIPE instead
-// of ending this program.
-class SigpipeIgnored {
-public:
-    SigpipeIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGPIPE, &ignore, &previous_);
-    }
-    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous_, nullptr); }
-    SigpipeIgnored(const SigpipeIgnored&) = delete;
-    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+// The server is asked quickly or not at all: the job's own time limit has
+// gone to the job.
+constexpr std::chrono::milliseconds kLongestQuestion{5'000};
 
-private:
-    struct sigaction previous_ {};
-};
+bool says(std::string_view message, std::string_view words) { return message.find(words) != std::string_view::npos; }
 
-class SpawnActions {
-public:
-    SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-};
-
-// Writes everything; false when the reader went away or the pipe failed.
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+// The first line of a message, without the program's name, "Error - " and
+// the full stop: "lp: Error - The printer or class does not exist." reads
+// "The printer or class does not exist".
+std::string plainWords(std::string_view message) {
+    message = message.substr(0, message.find('\n'));
+    for (std::string_view prefix : {std::string_view("lp: "), std::string_view("Error - ")})
+        if (message.rfind(prefix, 0) == 0) message.remove_prefix(prefix.size());
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ' || message.back() == '\r'))
+        message.remove_suffix(1);
+    return std::string(message);
 }
 
-// The environment of the spooler: this one, with its messages in the C
-// locale, so that they can be read.
-std::vector<std::string> spoolerEnvironment() {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (variable.rfind("LC_ALL=", 0) == 0 || variable.rfind("LANGUAGE=", 0) == 0) continue;
-        variables.emplace_back(variable);
-    }
-    variables.emplace_back("LC_ALL=C");
-    return variables;
+// The quoted name in `Destination "zpraw" is not accepting jobs.`
+std::string quotedName(std::string_view message) {
+    const auto open = message.find('"');
+    if (open == std::string_view::npos) return {};
+    const auto close = message.find('"', open + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(message.substr(open + 1, close - open - 1));
 }
 
-// What the spooler wrote on its standard error, at most a few lines.
-std::string messageIn(int fd) {
-    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return {};
-    std::string message(2048, '\0');
-    const ssize_t got = ::read(fd, message.data(), message.size());
-    message.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message;
-}
-
-class MessageFile {
-public:
-    MessageFile() : fd_(::memfd_create("spooler-message", MFD_CLOEXEC)) {}
-    ~MessageFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    MessageFile(const MessageFile&) = delete;
-    MessageFile& operator=(const MessageFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
+// What follows "label" on a line of an answer, up to the line's end.
+std::string valueAfter(std::string_view answer, std::string_view label) {
+    const auto at = answer.find(label);
+    if (at == std::string_view::npos) return {};
+    std::string_view value = answer.substr(at + label.size());
+    value = value.substr(0, value.find('\n'));
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
+    return std::string(value);
 }
 
 }  // namespace
 
-SpoolPrinter::SpoolPrinter(std::vector<std::string> command) : command_(std::move(command)) {}
+SpoolPrinter::SpoolPrinter(std::vector<std::string> command) { setup_.command = std::move(command); }
+
+SpoolPrinter::SpoolPrinter(SpoolerSetup setup) : setup_(std::move(setup)) {}
 
 std::vector<std::string> SpoolPrinter::defaultCommand() { return {"lp", "-s", "-o", "raw"}; }
 
@@ -118,72 +61,109 @@ std::vector<std::string> SpoolPrinter::queueCommand(const std::string& queue) {
     return {"lp", "-d", queue, "-s", "-o", "raw"};
 }
 
+SpoolerSetup SpoolPrinter::cupsSetup(const std::string& queue, std::chrono::milliseconds limit) {
+    return {queue.empty() ? defaultCommand() : queueCommand(queue), queue, "lpstat", limit};
+}
+
 int SpoolPrinter::errorOfMessage(std::string_view message) {
-    const auto says = [&](std::string_view words) { return message.find(words) != std::string_view::npos; };
-    if (says("not responding") || says("Unable to connect") || says("is not running") || says("timed out"))
+    if (says(message, "not responding") || says(message, "Unable to connect") || says(message, "is not running") ||
+        says(message, "timed out"))
         return errnum::deviceTimeout;
-    if (says("does not exist") || says("No default destination") || says("not found") || says("Unknown destination"))
+    if (says(message, "does not exist") || says(message, "No default destination") || says(message, "not found") ||
+        says(message, "Unknown destination"))
         return errnum::deviceFault;
     return errnum::outOfPaper;
 }
 
+std::string SpoolPrinter::destination() const { return setup_.queue.empty() ? "the default queue" : setup_.queue; }
+
 void SpoolPrinter::send(std::string_view bytes) { job_.append(bytes); }
 
-void SpoolPrinter::finish() {
-    if (job_.empty()) return;
-    if (command_.empty()) throw RuntimeError(errnum::deviceFault, "no print spooler is configured");
-    const std::string spooler = command_.front();
+CommandRun SpoolPrinter::ask(const std::vector<std::string>& arguments) const {
+    if (setup_.lpstat.empty()) return {};
+    std::vector<std::string> command{setup_.lpstat};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runCommand(command, {}, {std::min(setup_.limit, kLongestQuestion), -1});
+}
 
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        throw RuntimeError(errnum::deviceFault, "cannot reach the print spooler: " + std::string(std::strerror(errno)));
-    // The spooler's messages are kept to tell its failures apart; they never
-    // reach the screen.
-    const MessageFile message;
-    SpawnActions actions;
-    ::posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[0], STDIN_FILENO);
-    ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (message.fd() >= 0) {
-        ::posix_spawn_file_actions_adddup2(actions.get(), message.fd(), STDERR_FILENO);
-    } else {
-        ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
+// Where the spooler looks for its server, as lpstat names it.
+std::string SpoolPrinter::serverName() const {
+    const CommandRun answer = ask({"-H"});
+    if (answer.succeeded() && !answer.output.empty()) return answer.output.substr(0, answer.output.find('\n'));
+    const std::optional<std::string> server = environmentVariable("CUPS_SERVER");
+    return server && !server->empty() ? *server : "localhost";
+}
 
-    std::vector<char*> argv;
-    for (std::string& word : command_) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = spoolerEnvironment();
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
+void SpoolPrinter::refused(const CommandRun& run) const {
+    const std::string spooler = setup_.command.front();
+    const std::string queue = setup_.queue;
+    switch (run.end) {
+        case CommandRun::End::notStarted:
+            if (run.startError == ENOENT && spooler == "lp")
+                throw PrinterNotReady(errnum::deviceFault, "lp is not installed (Debian package cups-client)",
+                                      "cannot start the print spooler lp: " + std::string(std::strerror(ENOENT)));
+            throw PrinterNotReady(errnum::deviceFault, spooler + " cannot be started: " + std::strerror(run.startError),
+                                  "cannot start the print spooler " + spooler + ": " + std::strerror(run.startError));
+        case CommandRun::End::timedOut:
+            throw PrinterNotReady(errnum::deviceTimeout,
+                                  "the print server did not answer within " + secondsText(setup_.limit),
+                                  "the print spooler " + spooler + " was stopped after " + secondsText(setup_.limit));
+        case CommandRun::End::signalled:
+            throw PrinterNotReady(errnum::deviceTimeout, spooler + " was stopped by signal " + std::to_string(run.status),
+                                  "the print spooler " + spooler + " was stopped by signal " + std::to_string(run.status));
+        case CommandRun::End::exited:
+            break;
+    }
+    if (run.status == 0) {
+        throw PrinterNotReady(errnum::deviceFault, spooler + " did not take the whole job",
+                              "the print spooler " + spooler + " did not take the whole job");
+    }
+    const std::string& said = run.message;
+    const std::string detail =
+        "the print spooler " + spooler + " refused the job (status " + std::to_string(run.status) + "): " + said;
+    const auto noServer = [&] {
+        throw PrinterNotReady(errnum::deviceTimeout, "no print server at " + serverName(), detail);
+    };
+    if (says(said, "is not accepting jobs")) {
+        const std::string name = quotedName(said);
+        throw PrinterNotReady(errnum::outOfPaper, "queue " + (name.empty() ? queue : name) + " is not accepting jobs",
+                              detail);
+    }
+    if (says(said, "No default destination")) throw PrinterNotReady(errnum::deviceFault, "no default queue", detail);
+    if (says(said, "does not exist") || says(said, "Unknown destination") || says(said, "not found")) {
+        // lp says so too when no server answers.
+        if (!setup_.lpstat.empty() && !says(ask({"-r"}).output, "scheduler is running")) noServer();
+        throw PrinterNotReady(errnum::deviceFault, queue.empty() ? "no such queue" : "no such queue: " + queue, detail);
+    }
+    const int number = errorOfMessage(said);
+    if (number == errnum::deviceTimeout) noServer();
+    const std::string words = plainWords(said);
+    throw PrinterNotReady(number, words.empty() ? spooler + " ended with status " + std::to_string(run.status) : words,
+                          detail);
+}
 
-    pid_t pid = 0;
-    int spawnError = ::posix_spawnp(&pid, spooler.c_str(), actions.get(), nullptr, argv.data(), envp.data());
-    ::close(pipeEnds[0]);
-    if (spawnError != 0) {
-        ::close(pipeEnds[1]);
-        throw RuntimeError(errnum::deviceFault,
-                           "cannot start the print spooler " + spooler + ": " + std::strerror(spawnError));
-    }
+Delivery SpoolPrinter::finish() {
+    if (job_.empty()) return {destination(), 0, false};
+    if (setup_.command.empty())
+        throw PrinterNotReady(errnum::deviceFault, "no print spooler is set up", "no print spooler is configured");
+    const CommandRun run = runCommand(setup_.command, job_, {setup_.limit, -1});
+    if (!run.succeeded()) refused(run);
 
-    bool written;
-    {
-        SigpipeIgnored sigpipe;
-        written = writeAll(pipeEnds[1], job_);
-        ::close(pipeEnds[1]);
-    }
-    int status = waitFor(pid);
-    if (status < 0 || !WIFEXITED(status)) {
-        std::string how = status < 0 ? "could not be waited for" : "was stopped by signal " + std::to_string(WTERMSIG(status));
-        throw RuntimeError(errnum::deviceTimeout, "the print spooler " + spooler + " " + how);
-    }
-    if (WEXITSTATUS(status) != 0) {
-        const std::string said = messageIn(message.fd());
-        throw RuntimeError(errorOfMessage(said), "the print spooler " + spooler + " refused the job (status " +
-                                                     std::to_string(WEXITSTATUS(status)) + "): " + said);
-    }
-    if (!written) throw RuntimeError(errnum::deviceFault, "the print spooler " + spooler + " did not take the whole job");
+    Delivery delivery{destination(), pagesIn(job_, pitchCodes()), false};
     job_.clear();
+    // The job is printed: what the server says about the queue only tells
+    // the operator more.
+    if (!setup_.lpstat.empty()) {
+        if (setup_.queue.empty()) {
+            const std::string name = valueAfter(ask({"-d"}).output, "system default destination: ");
+            if (!name.empty()) delivery.destination = name;
+        }
+        if (delivery.destination != destination() || !setup_.queue.empty()) {
+            const CommandRun state = ask({"-p", delivery.destination});
+            delivery.queueStopped = state.succeeded() && says(state.output, " disabled");
+        }
+    }
+    return delivery;
 }
 
 }  // namespace zp

@@ -447,7 +447,9 @@ void TtyTerminal::handleWakeUps() {
             resumed |= reasons[i] == kWakeResumed;
         }
     }
-    if (resumed) writer_.forgetState();
+    // A resize may come from a new terminal of the same size (a browser tab
+    // of the gateway that reattaches), which shares none of the old one's state.
+    if (resized || resumed) writer_.forgetState();
     if (resized || resumed) fitToSize(true);
 }
 

@@ -39,6 +39,9 @@ e2e_expect_eq "error number (path not found)" 76 "$number"
 [ "$location" -gt 0 ] || e2e_fail "no location was shown"
 e2e_expect_eq "row 2" "" "$(e2e_row 2)"
 e2e_expect_eq "row 3" "PRESS <ENTER> TO CONTINUE..." "$(e2e_row 3)"
+e2e_expect_eq "row 4" "" "$(e2e_row 4)"
+# The file, as the program opened it from the installation.
+e2e_expect_eq "row 5" "FILE notadir/ZPDRING.001" "$(e2e_row 5)"
 
 # Exactly one 72-character line ended by CR LF, in the program's directory.
 [ -f "$inst/ZPDELOG" ] || e2e_fail "ZPDELOG was not written in the directory the program runs in"
@@ -72,6 +75,7 @@ e2e_wait_for "PRESS <ENTER> TO CONTINUE..."
 [[ $(e2e_row 1) == "PROG. ZP0150 ERROR # 76  LINE# "* ]] || e2e_fail "row 1 is not the error line"
 e2e_expect_eq "row 2" "THE ERROR LOG ZPDELOG COULD NOT BE WRITTEN" "$(e2e_row 2)"
 e2e_expect_eq "row 4" "PRESS <ENTER> TO CONTINUE..." "$(e2e_row 4)"
+e2e_expect_eq "row 6" "FILE notadir/ZPDRING.001" "$(e2e_row 6)"
 e2e_keys Enter
 e2e_wait_for "Main Menu"
 e2e_keys F1

@@ -52,8 +52,9 @@ select_store() { # DOWNS STORE-LINE
     main_menu
 }
 
-# The printer is a device that is not there: the report finds it not ready.
-e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -e "ZP_PRINTER=$tmp/no-printer" -- ./zp0copyr
+# The printer is a device that is not there: the report finds it not ready
+# (at a fixed path, which its screen names).
+e2e_run -d "$inst" -e ZP_COMMON="$block" -e ZP_SPEAKER=silent -e "ZP_PRINTER=/dev/zp-no-printer" -- ./zp0copyr
 main_menu
 e2e_wait_for "Store: 001 Main Street Grill"
 e2e_picture main-menu "The main menu, with the current store"

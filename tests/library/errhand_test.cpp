@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text.h"
+#include "platform/files/record_file.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp {
@@ -160,6 +162,74 @@ TEST_F(FatalErrorTest, ALogThatCannotBeWrittenDoesNotHideTheError) {
     EXPECT_EQ(handOver.program, directory.prefix() + "ZP0000");
 }
 
+// A file's failure names the file below the screen's text; the log line
+// keeps its 72 columns, as the programs that read the log expect.
+TEST_F(FatalErrorTest, AFilesFailureNamesTheFileOnTheScreenOnly) {
+    ctx.programName = "ZP0150";
+    const std::string longName = std::string(400, 'D') + "/ZPDRING.001";
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string fileLine;  // row 5, and what follows on rows 6 to 8
+    };
+    const Case cases[] = {
+        // A real failure of the file layer: a file only read that is not there.
+        {"from the file layer", [&] { RecordFile(directory.path() / "ZPDRING.001", 10, OpenMode::readOnly); },
+         "FILE " + (directory.path() / "ZPDRING.001").string()},
+        {"a relative name, as the data path gives it",
+         [] { throw RuntimeError(errnum::fileNotFound, "missing", std::filesystem::path("data/./ZPD010")); },
+         "FILE data/ZPD010"},
+        // Four rows at most, keeping the end that names the file.
+        {"a name longer than four rows",
+         [&] { throw RuntimeError(errnum::fileNotFound, "missing", std::filesystem::path(longName)); },
+         "..." + longName.substr(longName.size() - (4 * 80 - 1 - 3))},
+        {"not a file's failure", [] { throw RuntimeError(errnum::overflow, "too large"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log());
+        std::vector<std::string> rows;
+        keyboard.beforeKey = [&](const Key&) {
+            for (int row = 1; row <= 9; ++row) rows.push_back(rowText(row));
+        };
+        keyboard.then(keys::Enter);
+        try {
+            atLocation(ctx, 10020, c.fail);
+            ADD_FAILURE() << "no failure";
+        } catch (const RuntimeError& error) {
+            errhand(ctx, error);
+        }
+        ASSERT_EQ(rows.size(), 9u);
+        EXPECT_EQ(rows[2], "PRESS <ENTER> TO CONTINUE...");
+        EXPECT_EQ(rows[3], "");
+        std::string shown;
+        for (int row = 4; row < 9; ++row) shown += rows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(trimRight(shown), c.fileLine);
+        const std::string logged = fileText(log());
+        ASSERT_EQ(logged.size(), 74u);
+        EXPECT_EQ(logged.substr(0, 22), "PROG ZP0150    ERROR  ");
+    }
+}
+
+TEST_F(FatalErrorTest, TheFileComesBelowTheLineThatSaysTheLogWasNotWritten) {
+    std::filesystem::create_directory(log());
+    std::vector<std::string> rows;
+    keyboard.beforeKey = [&](const Key&) {
+        for (int row = 1; row <= 7; ++row) rows.push_back(rowText(row));
+    };
+    keyboard.then(keys::Enter);
+    errhand(ctx, RuntimeError(errnum::diskFull, "no room", std::filesystem::path("data/ZPD050"), 10010));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "PROG. ZPTEST ERROR # 61  LINE# 10010  TIME 10:30:00 DATE 08-15-1989",
+                        kLogNotWritten,
+                        "",
+                        "PRESS <ENTER> TO CONTINUE...",
+                        "",
+                        "FILE data/ZPD050",
+                        "",
+                    }));
+}
+
 // ---- printer failures ----
 
 class PrinterTest : public ProgramTest {
@@ -203,6 +273,36 @@ TEST_F(PrinterTest, EnterRetriesTheStepUntilThePrinterIsReady) {
     withHelpTwice[8] = "FOR HELP...";
     EXPECT_EQ(screens[5], withHelpTwice);
     EXPECT_EQ(rowText(1), "");  // cleared before the retry
+    EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
+}
+
+// The cause stands on row 5, below an empty row; the screen's own text is
+// as before, and the help lines come below the cause.
+TEST_F(PrinterTest, TheCauseStandsBelowTheScreensTextAndTheHelpBelowIt) {
+    printer.failuresToThrow = 1;
+    printer.failureNumber = errnum::deviceTimeout;
+    printer.failureCause = "the print server did not answer within 20 s";
+    std::vector<std::vector<std::string>> screens;
+    keyboard.beforeKey = [&](const Key&) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 9; ++row) rows.push_back(rowText(row));
+        screens.push_back(rows);
+    };
+    keyboard.then("x").then(keys::F2).then(keys::Enter);
+
+    withPrinterRetry(ctx, printReport);
+
+    EXPECT_EQ(steps, 2);
+    ASSERT_EQ(screens.size(), 3u);
+    const std::vector<std::string> withCause = {
+        "* * * P R I N T E R   N O T   R E A D Y * * *", "",
+        "PRESS <ENTER> WHEN READY OR [F1] TO EXIT THIS SECTION...", "",
+        "the print server did not answer within 20 s", "", "", "", ""};
+    EXPECT_EQ(screens[0], withCause);
+    std::vector<std::string> withHelp = withCause;
+    withHelp[6] = "PLEASE CONSULT YOUR OPERATORS MANUAL";
+    withHelp[7] = "FOR HELP...";
+    EXPECT_EQ(screens[2], withHelp);
     EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
 }
 

@@ -1,6 +1,7 @@
 #include "library/startup.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -471,10 +472,16 @@ TEST_F(SpoolPrinterTest, TheSettingChoosesWherePrintingGoes) {
     device->send("LOST?\r\n");
     EXPECT_EQ(errorOf([&] { device->finish(); }), errnum::deviceFault);
     EXPECT_FALSE(fs::exists(file("lp0")));
-    // Made ready, the job kept goes out once.
-    std::ofstream(file("lp0")) << "";
+    // Made ready (a FIFO that a reader holds stands in for the device), the
+    // job kept goes out once.
+    ASSERT_EQ(::mkfifo(file("lp0").c_str(), 0600), 0);
+    const int reader = ::open(file("lp0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     device->finish();
-    EXPECT_EQ(fileText(file("lp0")), "LOST?\r\n");
+    char got[64] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "LOST?\r\n");
+    ::close(reader);
 }
 
 TEST_F(SpoolPrinterTest, ADeviceThatFailsIsAPrinterNotReadyAndTheJobIsKept) {

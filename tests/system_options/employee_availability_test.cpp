@@ -447,6 +447,70 @@ TEST(AvailabilityReport, LeavingThePrinterScreenPrintsNothing) {
     EXPECT_EQ(program.printer.output, "");
 }
 
+// The scripted keyboard, remembering how long each timed wait was to last.
+class TimedWaitKeyboard final : public Keyboard {
+public:
+    explicit TimedWaitKeyboard(ScriptedKeyboard& keys) : keys_(keys) {}
+    Key waitKey() override { return keys_.waitKey(); }
+    Key waitKey(std::chrono::milliseconds timeout) override {
+        timeouts.push_back(timeout);
+        return keys_.waitKey(timeout);
+    }
+    std::vector<std::chrono::milliseconds> timeouts;
+
+private:
+    ScriptedKeyboard& keys_;
+};
+
+// Row 23 says where the report is going while it goes, and then where it
+// went, for two seconds or until a key (which is taken).
+TEST(AvailabilityReport, RowTwentyThreeSaysWhereTheReportGoesAndWhereItWent) {
+    struct Case {
+        const char* what;
+        bool queueStopped;
+        int notReady;          // times the printer is not ready first
+        std::vector<std::string> keys;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"printed, a key ends the message", false, 0, {"x"}, "Report sent to zpraw: 2 page(s)"},
+        {"printed, no key", false, 0, {}, "Report sent to zpraw: 2 page(s)"},
+        {"held by a stopped queue", true, 0, {"x"}, "Report queued; the printer zpraw is stopped"},
+        {"printed after the printer was made ready", false, 1, {"Enter", "x"}, "Report sent to zpraw: 2 page(s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportRun program;
+        program.employeesWithTimes(45);
+        program.printer.name = "zpraw";
+        program.printer.queueStopped = c.queueStopped;
+        program.printer.finishFailuresToThrow = c.notReady;
+        std::vector<std::string> whilePrinting;
+        program.printer.onFinish = [&] { whilePrinting.push_back(program.rowText(23)); };
+        std::vector<std::string> atKeys;
+        program.keyboard.beforeKey = [&](const Key&) { atKeys.push_back(program.rowText(23)); };
+        TimedWaitKeyboard timed(program.keyboard);
+        ProgramContext ctx{program.block, program.screen, timed,         program.speaker,
+                           program.clock, program.printer, program.paths, "ZP0005"};
+        for (const std::string& key : c.keys) testing::pressInput(program.keyboard, key);
+        program.block.setNumber(slot::functionCode, 2);
+
+        EXPECT_EQ(systemOptions::run(ctx), program.mainMenu());
+        EXPECT_EQ(program.keyboard.remaining(), 0u);
+        // Each try shows the line again, the printer screen having cleared it.
+        EXPECT_EQ(whilePrinting, std::vector<std::string>(static_cast<std::size_t>(c.notReady + 1),
+                                                          "Printing the report to zpraw..."));
+        EXPECT_EQ(program.printer.jobs, 1);
+        // The message stands at the wait that ends it: a key, or two seconds.
+        ASSERT_FALSE(timed.timeouts.empty());
+        EXPECT_EQ(timed.timeouts.back(), std::chrono::milliseconds(2000));
+        EXPECT_EQ(program.rowText(23), c.sent);
+        if (!c.keys.empty()) {
+            EXPECT_EQ(atKeys.back(), c.sent);
+        }
+    }
+}
+
 // The same through the print spooler, whose first job is refused.
 TEST(AvailabilityReport, ASpoolerThatRefusedOnceGetsTheReportOnce) {
     ReportRun program;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "system_options/layouts.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
+#include "tools/program_source.h"
 
 namespace zp::tools {
 namespace {
@@ -84,9 +88,12 @@ TEST_F(InitTest, MakesAnEmptyInstallationWithTheProgramsLinked) {
     EXPECT_TRUE(fs::is_directory(dir() / "data"));
     EXPECT_TRUE(fs::is_empty(dir() / "data") == false);  // zp0copyr is there
 
-    EXPECT_EQ(fs::read_symlink(dir() / "zp0150"), bin.path() / "zp0150");
-    EXPECT_EQ(fs::read_symlink(dir() / "zp0copyr"), bin.path() / "zp0copyr");
-    EXPECT_EQ(fs::read_symlink(dir() / "data" / "zp0copyr"), bin.path() / "zp0copyr");
+    // The programs of a build directory are brought into the installation,
+    // and their names link there.
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0150"), fs::path(".zp-programs/zp0150"));
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0copyr"), fs::path(".zp-programs/zp0copyr"));
+    EXPECT_EQ(fs::read_symlink(dir() / "data" / "zp0copyr"), fs::path("../.zp-programs/zp0copyr"));
+    EXPECT_EQ(fileBytes(dir() / ".zp-programs" / "zp0150"), fileBytes(bin.path() / "zp0150"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir() / "zp0005")));  // not built: no dangling link
     EXPECT_NE(run.err.find("no program zp0005"), std::string::npos);
 
@@ -108,20 +115,89 @@ TEST_F(InitTest, RefusesAnExistingInstallationAndRefreshesOnlyTheLinks) {
     EXPECT_EQ(unchanged.status, 0);
     EXPECT_EQ(unchanged.out.find("linked"), std::string::npos);
 
-    // A program built since, a link gone stale and a file of the operator's.
+    // A program built since, one rebuilt, a link gone stale and a file of
+    // the operator's.
     putFile(bin.path() / "zp0005", Bytes{'#'});
+    putFile(bin.path() / "zp0copyr", Bytes{'n', 'e', 'w'});
+    const Bytes before = fileBytes(dir() / ".zp-programs" / "zp0copyr");
     fs::remove(dir() / "zp0000");
     fs::create_symlink(root.path() / "elsewhere", dir() / "zp0000");
     fs::remove(dir() / "zp0150");
     putFile(dir() / "zp0150", Bytes{'m', 'i', 'n', 'e'});
+    EXPECT_EQ(before, (Bytes{'#', '!'}));  // a rebuild changes no installation by itself
 
     const CommandRun refreshed = initWith({"--refresh-programs"});
     EXPECT_EQ(refreshed.status, 0) << refreshed.err;
-    EXPECT_EQ(fs::read_symlink(dir() / "zp0005"), bin.path() / "zp0005");
-    EXPECT_EQ(fs::read_symlink(dir() / "zp0000"), bin.path() / "zp0000");
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0005"), fs::path(".zp-programs/zp0005"));
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0000"), fs::path(".zp-programs/zp0000"));
+    EXPECT_EQ(fileBytes(dir() / "zp0copyr"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(fileBytes(dir() / "data" / "zp0copyr"), (Bytes{'n', 'e', 'w'}));
     EXPECT_EQ(fileBytes(dir() / "zp0150"), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_NE(refreshed.err.find("is not a link"), std::string::npos);
     EXPECT_EQ(fileBytes(dir() / "ZPD000"), drives);
+    // Nothing is left half-made beside the programs.
+    for (const auto& entry : fs::directory_iterator(dir() / ".zp-programs"))
+        EXPECT_EQ(entry.path().filename().string().find(".zp-tmp-"), std::string::npos) << entry.path();
+}
+
+// The programs as `make clean` of the build directory would leave them: gone.
+TEST_F(InitTest, AnInstallationOutlivesItsBuildDirectory) {
+    putFile(bin.path() / "zp0000", Bytes{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 'e', 'x', 'i', 't', ' ', '7', '\n'});
+    fs::permissions(bin.path() / "zp0000", fs::perms(0750));
+    ASSERT_EQ(initWith({"--demo"}).status, 0);
+    fs::remove_all(bin.path());
+
+    EXPECT_EQ(fs::status(dir() / "zp0000").permissions() & fs::perms(0777), fs::perms(0750));
+    const int status = std::system(("cd '" + dir().string() + "' && ./zp0000").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_TRUE(fs::is_regular_file(dir() / "data" / "zp0copyr"));
+    // Moved elsewhere, it still finds its programs.
+    fs::rename(dir(), root.path() / "moved");
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "moved" / "zp0150"));
+}
+
+// The installation's programs are files of their own: changing their owner
+// or mode, as an administrator sharing the installation would, leaves the
+// build's alone.
+TEST_F(InitTest, TheCopiesAreFilesOfTheirOwn) {
+    fs::permissions(bin.path() / "zp0000", fs::perms(0755));
+    ASSERT_EQ(initWith({}).status, 0);
+    fs::permissions(dir() / ".zp-programs" / "zp0000", fs::perms(0700));
+    EXPECT_EQ(fs::status(bin.path() / "zp0000").permissions() & fs::perms(0777), fs::perms(0755));
+    struct stat built {}, copied {};
+    ASSERT_EQ(::stat((bin.path() / "zp0000").c_str(), &built), 0);
+    ASSERT_EQ(::stat((dir() / "zp0000").c_str(), &copied), 0);
+    EXPECT_NE(built.st_ino, copied.st_ino);
+}
+
+// An installed tree: PREFIX/bin/zpctl and the programs in PREFIX/lib/zp.
+TEST_F(InitTest, InstalledProgramsAreLinkedWhereTheyLie) {
+    const fs::path prefix = root.path() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "lib" / "zp");
+    putFile(prefix / "bin" / "zpctl", Bytes{'#'});
+    for (const char* program : {"zp0copyr", "zp0000", "zp0150"}) putFile(prefix / "lib" / "zp" / program, Bytes{'i'});
+
+    const ProgramSource installed = programSourceBeside(prefix / "bin");
+    EXPECT_TRUE(installed.installed);
+    EXPECT_EQ(installed.directory, prefix / "lib" / "zp");
+    const ProgramSource built = programSourceBeside(bin.path());
+    EXPECT_FALSE(built.installed);
+    EXPECT_EQ(built.directory, bin.path());
+    EXPECT_FALSE(isInstalledProgramDirectory(bin.path()));
+
+    // Made from a build directory first, then pointed at the installed programs.
+    ASSERT_EQ(initWith({}).status, 0);
+    ASSERT_TRUE(fs::is_directory(dir() / ".zp-programs"));
+    const CommandRun refreshed = init({"--refresh-programs", "--programs-from", (prefix / "lib" / "zp").string(), dir().string()});
+    ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+    EXPECT_EQ(fs::read_symlink(dir() / "zp0150"), prefix / "lib" / "zp" / "zp0150");
+    EXPECT_EQ(fs::read_symlink(dir() / "data" / "zp0copyr"), prefix / "lib" / "zp" / "zp0copyr");
+    EXPECT_FALSE(fs::exists(dir() / ".zp-programs"));
+
+    // Without zp0copyr it is no installed tree.
+    fs::remove(prefix / "lib" / "zp" / "zp0copyr");
+    EXPECT_FALSE(programSourceBeside(prefix / "bin").installed);
 }
 
 TEST_F(InitTest, RefreshFollowsThePrefixesOfTheDriveFile) {
@@ -132,8 +208,8 @@ TEST_F(InitTest, RefreshFollowsThePrefixesOfTheDriveFile) {
     putFile(dir() / "ZPD000", drives);
 
     ASSERT_EQ(initWith({"--refresh-programs"}).status, 0);
-    EXPECT_EQ(fs::read_symlink(dir() / "programs" / "zp0150"), bin.path() / "zp0150");
-    EXPECT_EQ(fs::read_symlink(dir() / "files" / "zp0copyr"), bin.path() / "zp0copyr");
+    EXPECT_EQ(fs::read_symlink(dir() / "programs" / "zp0150"), fs::path("../.zp-programs/zp0150"));
+    EXPECT_EQ(fs::read_symlink(dir() / "files" / "zp0copyr"), fs::path("../.zp-programs/zp0copyr"));
 }
 
 TEST_F(InitTest, BadArgumentsAreRefused) {

@@ -543,5 +543,24 @@ TEST(TerminalPtyTest, ATerminalThatKeepsFailingIsTreatedAsGone) {
     EXPECT_EQ(child.reported(100ms), "(nothing reported)");
 }
 
+// A tab of the browser gateway that reattaches is a new terminal of the same
+// size: SIGWINCH alone must bring the whole picture back, and with it the
+// cursor's state, which the new terminal does not share.
+TEST(TerminalPtyTest, ResizeSignalAtTheSameSizeRepaintsTheWholeScreenAndTheCursorState) {
+    PtyChild child(25, 80, echoKeys);
+    ASSERT_TRUE(child.readUntil("READY"));
+    child.readQuiet();
+    const std::size_t before = child.output().size();
+    ::kill(child.pid(), SIGWINCH);
+    ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
+    child.readQuiet();
+    const std::string repaint = child.output().substr(before);
+    EXPECT_NE(repaint.find(kClear), std::string::npos) << hex(repaint);
+    EXPECT_NE(repaint.find("\x1b[?25"), std::string::npos) << "the cursor's state was not sent again: " << hex(repaint);
+    child.type("q");
+    EXPECT_EQ(child.reported(), "key " + hex("q"));
+    child.wait();
+}
+
 }  // namespace
 }  // namespace zp
