@@ -642,5 +642,185 @@ TEST_F(RewriteTest, OnlyTheLeftoversOfProcessesThatAreGoneAreTidiedUp) {
     EXPECT_EQ(fileText(file("ZPDRING.001")), "old ring-out");
 }
 
+
+// ---------------------------------------------------------------------------
+// Leftovers of other users
+
+// A data directory several users share (sticky, writable by all): another
+// user can leave files named like a rewrite's, claiming a writer that is
+// gone. They are never finished nor removed, whoever opens a file there
+// next; what this user, the directory's owner or root left is.
+class SharedDirectoryTest : public RewriteTest {
+protected:
+    void SetUp() override {
+        if (!runningAsRoot()) GTEST_SKIP() << "a second user needs root to become nobody";
+        fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(shared());
+        fs::permissions(shared(), fs::perms::all | fs::perms::sticky_bit);
+        char host[256] = {};
+        ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+        here = host;
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        gone = std::to_string(child);
+    }
+    fs::path shared() const { return directory.path() / "shared"; }
+    fs::path in(const std::string& name) const { return shared() / name; }
+    std::string temporaryOf(const std::string& name, int n) const {
+        return "." + name + ".zp-tmp-" + here + "-" + gone + "-" + std::to_string(n);
+    }
+    std::string noteOf(int n) const { return ".zp-commit-" + here + "-" + gone + "-" + std::to_string(n); }
+    static std::string noteNaming(const std::vector<std::string>& temporaries) {
+        std::string text = "ZP COMMIT NOTE 1\n";
+        for (const std::string& name : temporaries) text += name + "\n";
+        return text + "END\n";
+    }
+    // Files made by nobody, as that user would make them.
+    void plantAsNobody(const std::vector<std::pair<std::string, std::string>>& files) {
+        ASSERT_EQ(asUnprivilegedUser([&] {
+                      for (const auto& [name, bytes] : files) {
+                          writeBytes(in(name), bytes);
+                          if (!fs::exists(in(name))) return 1;
+                      }
+                      return 0;
+                  }),
+                  0);
+    }
+    const Leftover* listed(const std::vector<Leftover>& leftovers, const std::string& name) {
+        for (const Leftover& left : leftovers)
+            if (left.name == name) return &left;
+        return nullptr;
+    }
+    uid_t ownerOf(const std::string& name) const {
+        struct stat info {};
+        return ::lstat(in(name).c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+    }
+
+    std::string here;
+    std::string gone;
+};
+
+// The planted new ZPD010 and the note naming it stay as they are, ZPD010
+// stays root's own, and the listing says whose they are.
+TEST_F(SharedDirectoryTest, AnotherUsersNoteAndTemporaryFileAreNeverFinished) {
+    writeBytes(in("ZPD010"), "root's own store directory");
+    const std::string planted = temporaryOf("ZPD010", 1);
+    const std::string note = noteOf(2);
+    const std::string stray = temporaryOf("ZPD050", 3);
+    plantAsNobody({{planted, "the other user's store directory"}, {note, noteNaming({planted})}, {stray, "x"}});
+
+    for (const auto& open : std::vector<std::function<void()>>{
+             [&] { RecordFile(in("ZPD010"), 33, OpenMode::readOnly); },
+             [&] { RecordFile(in("ZPD050"), 256); },
+             [&] { readRegularFile(in("ZPD010")); },
+             [&] { writeFileAtomically(in("ZPDMISC.001"), bytesOf("misc")); },
+             [&] { finishInterruptedRewrites(shared()); }}) {
+        open();
+        EXPECT_EQ(fileText(in("ZPD010")), "root's own store directory");
+        EXPECT_EQ(ownerOf("ZPD010"), 0u);
+        EXPECT_TRUE(fs::exists(in(planted)));
+        EXPECT_TRUE(fs::exists(in(note)));
+        EXPECT_TRUE(fs::exists(in(stray)));
+    }
+
+    const std::vector<Leftover> leftovers = interruptedRewrites(shared());
+    ASSERT_EQ(leftovers.size(), 3u);
+    for (const std::string& name : {planted, note, stray}) {
+        const Leftover* left = listed(leftovers, name);
+        ASSERT_NE(left, nullptr) << name;
+        EXPECT_EQ(left->fate, Leftover::Fate::refuse) << name;
+        EXPECT_EQ(left->owner, 65534u);
+        EXPECT_NE(left->why.find("belongs to user 65534"), std::string::npos) << left->why;
+        EXPECT_EQ(left->pid, std::stol(gone));
+    }
+    EXPECT_EQ(listed(leftovers, note)->kind, Leftover::Kind::commitNote);
+    EXPECT_EQ(listed(leftovers, planted)->files, (std::vector<std::string>{"ZPD010"}));
+    EXPECT_EQ(finishInterruptedRewrites(shared()).size(), 3u) << "what was left alone is told";
+}
+
+// A note of root's own is finished, but a file it names that another user
+// put there (after the rename had happened), or one with a second name, is
+// not renamed into place.
+TEST_F(SharedDirectoryTest, ARootNoteRenamesOnlyTheFilesThatAreTrusted) {
+    writeBytes(in("ZPDRING.001"), "old ring-out");
+    writeBytes(in("ZPDRING2.001"), "old ring-out 2");
+    writeBytes(in("ZPDAYSTK.001"), "old projections");
+    const std::string ring = temporaryOf("ZPDRING.001", 1);
+    const std::string ring2 = temporaryOf("ZPDRING2.001", 2);
+    const std::string linked = temporaryOf("ZPDAYSTK.001", 3);
+    writeBytes(in(ring), "new ring-out");
+    writeBytes(in("elsewhere"), "a file with a second name");
+    fs::create_hard_link(in("elsewhere"), in(linked));
+    plantAsNobody({{ring2, "the other user's ring-out 2"}});
+    writeBytes(in(noteOf(4)), noteNaming({ring, ring2, linked}));
+
+    const std::vector<Leftover> before = interruptedRewrites(shared());
+    const Leftover* note = listed(before, noteOf(4));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->fate, Leftover::Fate::finish);
+    EXPECT_EQ(note->renamed, (std::vector<std::string>{ring}));
+    EXPECT_EQ(listed(before, ring)->fate, Leftover::Fate::finish);
+    EXPECT_EQ(listed(before, ring2)->fate, Leftover::Fate::refuse);
+    EXPECT_NE(listed(before, linked)->why.find("other names"), std::string::npos);
+    EXPECT_EQ(unfinishedReplacementOf(in("ZPDRING.001")), in(ring));
+    EXPECT_EQ(unfinishedReplacementOf(in("ZPDRING2.001")), std::nullopt);
+
+    RecordFile(in("ZPDRING.001"), 256, OpenMode::readOnly);
+    EXPECT_EQ(fileText(in("ZPDRING.001")), "new ring-out");
+    EXPECT_EQ(fileText(in("ZPDRING2.001")), "old ring-out 2");
+    EXPECT_EQ(fileText(in("ZPDAYSTK.001")), "old projections");
+    EXPECT_FALSE(fs::exists(in(noteOf(4))));
+    EXPECT_TRUE(fs::exists(in(ring2)));
+    // The file with a second name is root's: its writer is gone, so it goes.
+    EXPECT_FALSE(fs::exists(in(linked)));
+    EXPECT_EQ(fileText(in("elsewhere")), "a file with a second name");
+}
+
+// The listing only looks: in a directory that cannot be written it still
+// tells what an open would do, and changes nothing.
+TEST_F(SharedDirectoryTest, TheListingTellsWhatWouldBeDoneAndChangesNothing) {
+    const pid_t running = ::getpid();
+    writeBytes(in(temporaryOf("ZPD050", 1)), "half-written");
+    writeBytes(in(".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2"), "being written");
+    writeBytes(in(".ZPD050.zp-tmp-elsewhere-" + gone + "-3"), "another machine's");
+    writeBytes(in(noteOf(4)), "ZP COMMIT NOTE 1\n");
+    fs::create_directory(in(temporaryOf("suite", 5)));
+    writeBytes(in(temporaryOf("suite", 5)) / "ZPD000", "half-made installation");
+    const std::vector<std::string> entries = entriesOf(shared());
+
+    struct Case {
+        std::string name;
+        Leftover::Kind kind;
+        Leftover::Fate fate;
+        std::string why;
+    };
+    const Case cases[] = {
+        {temporaryOf("ZPD050", 1), Leftover::Kind::temporaryFile, Leftover::Fate::remove, "is gone"},
+        {".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2", Leftover::Kind::temporaryFile,
+         Leftover::Fate::leave, "is still running"},
+        {".ZPD050.zp-tmp-elsewhere-" + gone + "-3", Leftover::Kind::temporaryFile, Leftover::Fate::leave,
+         "another machine (elsewhere)"},
+        {noteOf(4), Leftover::Kind::commitNote, Leftover::Fate::remove, "cut short"},
+        {temporaryOf("suite", 5), Leftover::Kind::temporaryDirectory, Leftover::Fate::remove, "is gone"},
+    };
+    const std::vector<Leftover> leftovers = interruptedRewrites(shared());
+    EXPECT_EQ(leftovers.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const Leftover* left = listed(leftovers, c.name);
+        ASSERT_NE(left, nullptr) << c.name;
+        EXPECT_EQ(left->kind, c.kind) << c.name;
+        EXPECT_EQ(left->fate, c.fate) << c.name;
+        EXPECT_NE(left->why.find(c.why), std::string::npos) << c.name << ": " << left->why;
+    }
+    EXPECT_EQ(entriesOf(shared()), entries);
+
+    finishInterruptedRewrites(shared());
+    std::vector<std::string> kept{".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2",
+                                  ".ZPD050.zp-tmp-elsewhere-" + gone + "-3"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entriesOf(shared()), kept);
+}
 }  // namespace
 }  // namespace zp
