@@ -98,7 +98,8 @@ struct Surroundings {
 };
 
 // Says on the screen why the next program cannot start, waits for a key and
-// gives the terminal back; the message also goes to the standard error.
+// gives the terminal back, with the run's private block directory removed:
+// the suite ends there. The message also goes to the standard error.
 int cannotStart(const Surroundings& s, const std::string& why) {
     try {
         s.screen.color(7, 0);
@@ -108,6 +109,7 @@ int cannotStart(const Surroundings& s, const std::string& why) {
     } catch (...) {
     }
     s.terminal.restore();
+    removePrivateBlock(s.blockPath);
     std::cerr << commandName(s.identity) << ": " << printableMessage(why) << "\n";
     return 3;
 }
@@ -125,30 +127,59 @@ std::optional<fs::path> besideThisProgram(const std::string& programName, const 
     }
 }
 
-int performHandOver(const Surroundings& s, const HandOver& next) {
+// The executable `next` names, fit to be started: found, and a program no
+// other user may change (the name comes from the block and the drive file,
+// and may lead into a directory that others write to). Otherwise why not.
+struct NextProgram {
+    std::optional<fs::path> program;
+    std::string whyNot;
+};
+
+NextProgram nextProgram(const Surroundings& s, const HandOver& next) {
+    std::optional<fs::path> program;
+    try {
+        program = findProgram(next.program, s.paths, ownProgramDirectory());
+    } catch (const std::exception& error) {
+        if (next.kind != HandOver::Kind::freshStart)
+            return {std::nullopt, "cannot find the program \"" + next.program + "\": " + error.what()};
+    }
+    // A fresh start restarts the suite; when the directory it names holds no
+    // such program (the data path it came from was the wrong one), the one
+    // beside this program starts, so that a restart never ends in the shell.
+    if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
+    if (!program) return {std::nullopt, "the program \"" + next.program + "\" was not found"};
+    const ProgramTrust trust = checkTrusted(*program);
+    if (!trust.whyNot.empty()) return {std::nullopt, "the program \"" + next.program + "\" is not started: " + trust.whyNot};
+    return {trust.program, {}};
+}
+
+int performHandOver(const Surroundings& s, HandOver next) {
     if (next.kind == HandOver::Kind::quit) {
         s.terminal.restore();
         removePrivateBlock(s.blockPath);
         return 0;
     }
 
-    std::optional<fs::path> program;
-    try {
-        program = findProgram(next.program, s.paths, ownProgramDirectory());
-    } catch (const std::exception& error) {
-        if (next.kind != HandOver::Kind::freshStart)
-            return cannotStart(s, "cannot find the program \"" + next.program + "\": " + error.what());
-    }
-    // A fresh start restarts the suite; when the directory it names holds no
-    // such program (the data path it came from was the wrong one), the one
-    // beside this program starts, so that a restart never ends in the shell.
-    if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
-    if (!program) return cannotStart(s, "the program \"" + next.program + "\" was not found");
-    // A fresh start comes from a path of the drive file, which may lead into
-    // a directory that others write to: their program is not started.
-    if (next.kind == HandOver::Kind::freshStart) {
-        if (const std::string why = whyNotTrusted(*program); !why.empty())
-            return cannotStart(s, "the suite is not restarted: " + why);
+    NextProgram found = nextProgram(s, next);
+    if (!found.program) {
+        if (next.kind == HandOver::Kind::freshStart) return cannotStart(s, found.whyNot);
+        // Another program than the main menu: the operator is told and goes
+        // back to the main menu, when that one may be started.
+        const HandOver menu{HandOver::Kind::handOver, s.block.text(slot::programPath) + "ZP0000"};
+        const NextProgram mainMenu = equalIgnoringCase(next.program, menu.program) ? NextProgram{} : nextProgram(s, menu);
+        if (!mainMenu.program) return cannotStart(s, found.whyNot);
+        try {
+            s.screen.color(7, 0);
+            s.screen.printAt(24, 1, fitText(s.identity.name + ": " + found.whyNot, kScreenCols));
+            s.screen.printAt(25, 1, fitText("Press any key to return to the main menu", kScreenCols - 1));
+            s.keyboard.waitKey();
+        } catch (...) {
+        }
+        std::cerr << commandName(s.identity) << ": " << printableMessage(found.whyNot) << "\n";
+        // The function the refused program was handed is not asked of the menu.
+        s.block.setNumber(slot::functionCode, kFunctionTaken);
+        next = menu;
+        found = mainMenu;
     }
 
     if (next.kind == HandOver::Kind::handOver) {
@@ -165,7 +196,9 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     }
 
     s.terminal.prepareHandOver();
-    std::string failure = replaceProcess(*program, next.program);
+    // What starts is the file that was found fit, not whatever the name
+    // leads to by now.
+    std::string failure = replaceProcess(*found.program, next.program);
     s.terminal.restore();
     std::cerr << commandName(s.identity) << ": " << printableMessage(failure) << "\n";
     return 3;

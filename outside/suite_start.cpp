@@ -176,7 +176,15 @@ int startSuite() {
 
         const std::string menu = block.text(slot::programPath) + "ZP0000";
         std::optional<fs::path> program = findProgram(menu, paths, ownProgramDirectory());
-        std::string failure = program ? replaceProcess(*program, menu) : "the main menu \"" + menu + "\" was not found";
+        std::string failure = "the main menu \"" + menu + "\" was not found";
+        if (program) {
+            // The program path comes from the drive file and may lead into a
+            // directory that others write to: only a program no other user
+            // may change is started, the very file that was looked at.
+            const ProgramTrust trust = checkTrusted(*program);
+            failure = trust.whyNot.empty() ? replaceProcess(trust.program, menu)
+                                           : "the main menu \"" + menu + "\" is not started: " + trust.whyNot;
+        }
         // Nobody will use the block now; a directory made for it goes with it.
         if (madeDirectory) {
             fs::remove(blockPath, ignored);

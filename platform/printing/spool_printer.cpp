@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/errors.h"
+#include "platform/program_start/program_start.h"
 
 extern char** environ;
 
@@ -157,8 +158,16 @@ void SpoolPrinter::finish() {
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
+    // The spooler is the system's own, never one that PATH, the current
+    // directory or an installation puts in its place.
+    const ProgramTrust program = findSystemProgram(spooler);
+    if (!program.whyNot.empty()) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        throw RuntimeError(errnum::deviceFault, "the print spooler is not started: " + program.whyNot);
+    }
     pid_t pid = 0;
-    int spawnError = ::posix_spawnp(&pid, spooler.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+    int spawnError = ::posix_spawn(&pid, program.program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
     ::close(pipeEnds[0]);
     if (spawnError != 0) {
         ::close(pipeEnds[1]);
