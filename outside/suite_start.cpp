@@ -15,6 +15,7 @@
 #include "library/text.h"
 #include "platform/core/environment.h"
 #include "platform/core/errors.h"
+#include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
 #include "platform/program_start/program_start.h"
 #include "platform/terminal/terminal.h"
@@ -39,15 +40,13 @@ std::string prefixOr(std::string prefix, const char* fallback) {
 std::optional<Bytes> printerCodeRecord(const PathResolver& paths) {
     namespace pc = systemOptions::printerCodeRecord;
     const fs::path path = locateDataFile(paths, {}, pc::file);
-    std::optional<Bytes> stored;
+    // Only the record is read, however long the file is.
     try {
-        stored = readRegularFileIfPresent(path);
+        if (isMissing(path)) return std::nullopt;
+        return RecordFile(path, pc::recordLength, OpenMode::readOnly).read(1);
     } catch (const RuntimeError&) {
+        return std::nullopt;
     }
-    if (!stored) return std::nullopt;
-    Bytes record = pc::layout.newRecord();
-    std::copy_n(stored->begin(), std::min(stored->size(), record.size()), record.begin());
-    return record;
 }
 
 }  // namespace

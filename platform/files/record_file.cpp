@@ -99,8 +99,13 @@ Bytes RecordFile::read(long recordNumber) const {
     return record;
 }
 
-Bytes RecordFile::readAll() const {
+Bytes RecordFile::readAll() const { return readAll(kLargestWholeFile); }
+
+void RecordFile::requireAtMost(std::uint64_t largest) const { refuseLongerThan(lengthBytes(), largest, path_); }
+
+Bytes RecordFile::readAll(std::uint64_t largest) const {
     requireOpen(fd_, path_);
+    requireAtMost(largest);
     Bytes bytes(static_cast<std::size_t>(lengthBytes()));
     std::size_t done = 0;
     while (done < bytes.size()) {

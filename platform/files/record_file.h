@@ -36,10 +36,13 @@ public:
     // Writes exactly recordLength bytes: a shorter buffer is padded with zero
     // bytes, a longer one cut. Returns once the record is on the disk.
     void write(long recordNumber, std::span<const std::uint8_t> record);
-    // Every byte of the file, read through this object's descriptor (so that
-    // a lock it holds stays: closing any other descriptor of the file would
-    // let the lock go).
+    // Every byte of the file, read through this object's descriptor. A file
+    // longer than `largest` (kLargestWholeFile unless given) is not read:
+    // RuntimeError 57.
     Bytes readAll() const;
+    Bytes readAll(std::uint64_t largest) const;
+    // Refuses (57) a file longer than `largest`, before anything is read.
+    void requireAtMost(std::uint64_t largest) const;
     // Pushes the file's data to the disk.
     void sync();
 

@@ -265,11 +265,22 @@ TEST_F(TextFileTest, ReadsCrLfAndLoneLfLines) {
         {"ONE\r\n\r\nTHREE", {"ONE", "", "THREE"}},  // an empty line, a last line without its end
         {"A\rB\r\n", {"A\rB"}},                       // a lone CR is part of the line
         {std::string("NUL\0BYTE\r\n", 10), {std::string("NUL\0BYTE", 8)}},
+        // A DOS end-of-file byte ends the text, wherever it stands.
+        {"ONE\r\nTWO\r\n\x1a", {"ONE", "TWO"}},
+        {"ONE\r\nTWO\x1a\r\nNOT READ\r\n", {"ONE", "TWO"}},
+        {"\x1a\r\nNOT READ\r\n", {}},
     };
     for (const Case& c : cases) {
         writeBytes(file("ZPDCOMM.CMD"), c.bytes);
         EXPECT_EQ(text_file::readLines(file("ZPDCOMM.CMD")), c.lines) << c.bytes;
     }
+}
+
+// Lines read from the bytes of a file the caller read itself end at the
+// same byte.
+TEST_F(TextFileTest, TheEndOfFileByteEndsTheLinesOfBytesToo) {
+    const std::string bytes = "PAYHRS  P 001\r\n\x1a\x1a";
+    EXPECT_EQ(text_file::linesOf(bytesOf(bytes)), (std::vector<std::string>{"PAYHRS  P 001"}));
 }
 
 TEST_F(TextFileTest, WritesAndAppendsCrLfLines) {
@@ -642,6 +653,68 @@ TEST_F(RewriteTest, OnlyTheLeftoversOfProcessesThatAreGoneAreTidiedUp) {
     EXPECT_EQ(fileText(file("ZPDRING.001")), "old ring-out");
 }
 
+
+// ---------------------------------------------------------------------------
+// Files far larger than they can be
+
+// A file far longer than its reader takes is refused before a byte of it is
+// read, by every way of taking a file whole, and left as it is; the message
+// names the file, its length and the most that is read.
+TEST_F(WholeFileTest, AFileFarLargerThanItsReaderTakesIsRefusedUnread) {
+    const fs::path huge = file("ZPDJCODE.004");
+    writeBytes(huge, "");
+    fs::resize_file(huge, std::uint64_t{4} << 30);  // 4 GB of holes
+    writeBytes(file("QUEFRI.001"), std::string(600, 'x'));
+    struct Way {
+        std::string name;
+        fs::path path;
+        std::function<void(const fs::path&)> read;
+        std::string largest;
+    };
+    const Way ways[] = {
+        {"whole file", huge, [](const fs::path& p) { readRegularFile(p); }, std::to_string(kLargestWholeFile)},
+        {"whole file, if present", huge, [](const fs::path& p) { readRegularFileIfPresent(p); }, std::to_string(kLargestWholeFile)},
+        {"to be rewritten", huge, [](const fs::path& p) { readFileToRewrite(p); }, std::to_string(kLargestWholeFile)},
+        {"text lines", huge, [](const fs::path& p) { text_file::readLines(p); }, std::to_string(kLargestWholeFile)},
+        {"record file", huge, [](const fs::path& p) { RecordFile(p, 4).readAll(); }, std::to_string(kLargestWholeFile)},
+        {"record file, checked", huge, [](const fs::path& p) { RecordFile(p, 4).requireAtMost(6400); }, "6400"},
+        {"text lines, bounded", file("QUEFRI.001"), [](const fs::path& p) { text_file::readLines(p, 512); }, "512"},
+        {"whole file, bounded", file("QUEFRI.001"), [](const fs::path& p) { readRegularFile(p, 599); }, "599"},
+        {"record file, bounded", file("QUEFRI.001"), [](const fs::path& p) { RecordFile(p, 1).readAll(100); }, "100"},
+    };
+    for (const Way& way : ways) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy([&] { way.read(way.path); }, &detail), errnum::deviceIO) << way.name;
+        EXPECT_NE(detail.find(way.path.string()), std::string::npos) << way.name << ": " << detail;
+        EXPECT_NE(detail.find(std::to_string(fs::file_size(way.path)) + " bytes long"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("at most " + way.largest + " bytes"), std::string::npos) << way.name << ": " << detail;
+    }
+    EXPECT_EQ(fs::file_size(huge), std::uint64_t{4} << 30);
+    EXPECT_EQ(readRegularFile(file("QUEFRI.001"), 600).size(), 600u);
+    EXPECT_EQ(RecordFile(file("QUEFRI.001"), 1).readAll(600).size(), 600u);
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"QUEFRI.001", "ZPDJCODE.004"}));
+}
+
+// A file read to be written again whole is refused as the rewrite would
+// refuse it: a link in its place, even one that leads nowhere (75, not
+// "file not found"), or a FIFO; a missing one is none.
+TEST_F(WholeFileTest, AFileReadToBeRewrittenIsNoLink) {
+    TemporaryDirectory elsewhere;
+    writeBytes(elsewhere.path() / "target", "the target's own bytes");
+    fs::create_symlink(elsewhere.path() / "target", file("ZPDRING.001"));
+    fs::create_symlink(elsewhere.path() / "missing", file("ZPDRING2.001"));
+    ASSERT_EQ(::mkfifo(file("ZPDAYSTK.001").c_str(), 0600), 0);
+    for (const char* name : {"ZPDRING.001", "ZPDRING2.001", "ZPDAYSTK.001"}) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy([&] { readFileToRewrite(file(name)); }, &detail), errnum::pathFileAccess)
+            << name << ": " << detail;
+        EXPECT_NE(detail.find(file(name).string()), std::string::npos) << detail;
+    }
+    EXPECT_EQ(readFileToRewrite(file("ZPD050")), std::nullopt);
+    writeBytes(file("ZPD050"), "records");
+    EXPECT_EQ(readFileToRewrite(file("ZPD050")), Bytes({'r', 'e', 'c', 'o', 'r', 'd', 's'}));
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
+}
 
 // ---------------------------------------------------------------------------
 // Leftovers of other users
