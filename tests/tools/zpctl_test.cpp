@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -431,6 +434,86 @@ TEST_F(DumpTest, UnknownOrMissingFilesAreReported) {
 
     std::ostringstream out, err;
     EXPECT_EQ(dumpCommand({}, out, err), 2);
+}
+
+// A FIFO, a directory or a device is named as what it is, and never
+// waited on.
+TEST_F(DumpTest, WhatIsNoDataFileIsNamedAsWhatItIs) {
+    ASSERT_EQ(::mkfifo(file("ZPD050").c_str(), 0600), 0);
+    fs::create_directory(file("ZPD010"));
+    fs::create_symlink("/dev/null", file("ZPDPCT"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"ZPD050", "is a FIFO, not a data file"},
+        {"ZPD010", "is a directory, not a data file"},
+        {"ZPDPCT", "is a character device, not a data file"},
+    };
+    for (const auto& [name, said] : cases) {
+        const CommandRun run = dump(file(name));
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_NE(run.err.find(file(name).string() + " " + said), std::string::npos) << name << ": " << run.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(file("ZPD050")));
+}
+
+// A rewrite of two files that a crash left half done (the commit note whole,
+// one file renamed): the dump finishes it first and shows the new records.
+// Where the directory cannot be written, it shows them all the same, as
+// the finished rewrite will leave them, and changes nothing.
+class DumpOfAnInterruptedRewriteTest : public DumpTest {
+protected:
+    DumpOfAnInterruptedRewriteTest() {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        const std::string tag = std::string(host) + "-" + std::to_string(child);
+        temporary = ".ZPDRING2.001.zp-tmp-" + tag + "-2";
+        putFile(file("ZPDRING.001"), Bytes(ringOutRecord::recordLength, 0x11));    // already new
+        putFile(file("ZPDRING2.001"), Bytes(ringOut2Record::recordLength, 0xEE));  // still old
+        putFile(file(temporary), Bytes(ringOut2Record::recordLength, 0x00));
+        std::ofstream(file(".zp-commit-" + tag + "-3"))
+            << "ZP COMMIT NOTE 1\n.ZPDRING.001.zp-tmp-" << tag << "-1\n" << temporary << "\nEND\n";
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string temporary;
+    const std::string newTotals = "\"doubleTotal\":[0,0,0,0,0]";
+};
+
+TEST_F(DumpOfAnInterruptedRewriteTest, TheRewriteIsFinishedFirst) {
+    const CommandRun run = dump(file("ZPDRING2.001"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(newTotals), std::string::npos) << run.out;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ZPDRING.001", "ZPDRING2.001"}));
+    EXPECT_EQ(fileBytes(file("ZPDRING2.001")), Bytes(ringOut2Record::recordLength, 0x00));
+}
+
+TEST_F(DumpOfAnInterruptedRewriteTest, WhereNothingCanBeWrittenTheFinishedFileIsShown) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a user who may not write the directory needs root to become nobody";
+    fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& entry : fs::directory_iterator(directory.path()))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read);
+    const std::vector<std::string> before = entries();
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  const CommandRun run = dump(file("ZPDRING2.001"));
+                  if (run.status != 0) return 1;
+                  if (run.out.find(newTotals) == std::string::npos) return 2;
+                  return run.err.find("is shown as the rewrite a crash left unfinished makes it (" + temporary + ")") ==
+                                 std::string::npos
+                             ? 3
+                             : 0;
+              }),
+              0);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(fileBytes(file("ZPDRING2.001")), Bytes(ringOut2Record::recordLength, 0xEE));
 }
 
 // ---- The small tables of the polling parameters program
