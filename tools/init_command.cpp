@@ -9,6 +9,7 @@
 // built beside zpctl. zp0copyr is also linked into the data directory, from
 // where the system reset starts it.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 #include "outside/suite_start.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
+#include "platform/files/commit_notes.h"
+#include "platform/files/disk_steps.h"
 #include "platform/files/rewrite.h"
 #include "platform/files/text_file.h"
 #include "platform/files/whole_file.h"
@@ -84,12 +88,13 @@ fs::path programsBesideThisTool() {
 }
 
 // Makes `link` point at `target`, replacing an older link in one step. A file
-// that is not a link is left alone.
-void linkProgram(const fs::path& target, const fs::path& link, std::ostream& out, std::ostream& err) {
+// that is not a link is left alone. `shown` is the link's name as told.
+void linkProgram(const fs::path& target, const fs::path& link, const fs::path& shown, std::ostream& out,
+                 std::ostream& err) {
     std::error_code error;
     const auto status = fs::symlink_status(link, error);
     if (fs::exists(status) && !fs::is_symlink(status)) {
-        err << "zpctl init: " << link.string() << " is not a link; left as it is\n";
+        err << "zpctl init: " << shown.string() << " is not a link; left as it is\n";
         return;
     }
     if (fs::is_symlink(status) && fs::read_symlink(link, error) == target) return;
@@ -97,15 +102,17 @@ void linkProgram(const fs::path& target, const fs::path& link, std::ostream& out
     fs::remove(fresh, error);
     fs::create_symlink(target, fresh);
     fs::rename(fresh, link);
-    out << "linked " << link.string() << " -> " << target.string() << "\n";
+    out << "linked " << shown.string() << " -> " << target.string() << "\n";
 }
 
 // Links every program built in `programsFrom` under the program prefix, and
-// zp0copyr also under the data prefix.
-void linkPrograms(const fs::path& installation, const std::string& programPath, const std::string& dataPath,
-                  const fs::path& programsFrom, std::ostream& out, std::ostream& err) {
+// zp0copyr also under the data prefix. The installation is being made in
+// `installation`, and is told as `shownAs`.
+void linkPrograms(const fs::path& installation, const fs::path& shownAs, const std::string& programPath,
+                  const std::string& dataPath, const fs::path& programsFrom, std::ostream& out, std::ostream& err) {
     const fs::path programDirectory = prefixDirectory(installation, programPath, kProgramPath);
     const fs::path dataDirectory = prefixDirectory(installation, dataPath, kDataPath);
+    const auto shown = [&](const fs::path& path) { return shownAs / path.lexically_relative(installation); };
     fs::create_directories(programDirectory);
     fs::create_directories(dataDirectory);
 
@@ -116,8 +123,9 @@ void linkPrograms(const fs::path& installation, const std::string& programPath, 
             err << "zpctl init: no program " << program << " in " << from.string() << " (not built yet?)\n";
             continue;
         }
-        linkProgram(target, programDirectory / program, out, err);
-        if (program == "zp0copyr") linkProgram(target, dataDirectory / program, out, err);
+        linkProgram(target, programDirectory / program, shown(programDirectory / program), out, err);
+        if (program == "zp0copyr")
+            linkProgram(target, dataDirectory / program, shown(dataDirectory / program), out, err);
     }
 }
 
@@ -632,7 +640,7 @@ Bytes demoCommParams() {
 std::vector<std::string> demoStoreQueue() { return {"PAYHRS  P 001", "HOURLY  D 001"}; }
 std::vector<std::string> demoSummaryQueue() { return {"CURSUMM D sum"}; }
 
-void writeDemoData(const fs::path& data, std::ostream& out) {
+void writeDemoData(const fs::path& data, const fs::path& shownAs, std::ostream& out) {
     const Today now = today();
     // The demo store's files are those of store 001.
     const auto in = [&](const DataFile& file) {
@@ -668,7 +676,7 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(data / (std::string(polling::jobCodeRecord::file.name) + "004"), demoJobCodes());
     writeFileAtomically(data / (std::string(daypartTable::file.name) + "004"), demoType3MiscFile());
     writeDemoCrossReference(data);
-    out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
+    out << "demo data in " << shownAs.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
@@ -677,6 +685,59 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
            "polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
            "with its adjectives, hourly activity table, job codes and miscellaneous file, "
            "inventory items and an inventory to PLU cross reference\n";
+}
+
+// Why no installation can be made at `installation`: empty when the name is
+// free or an empty directory, which the new installation replaces.
+std::string whyNoPlaceFor(const fs::path& installation) {
+    struct stat info {};
+    if (::lstat(installation.c_str(), &info) != 0) return {};
+    if (!S_ISDIR(info.st_mode))
+        return installation.string() + " is " + kindOfFile(info.st_mode) + ", not a directory";
+    std::error_code error;
+    if (!fs::is_empty(installation, error) || error)
+        return installation.string() +
+               " is not empty and no installation (it has no ZPD000); name a new or an empty directory";
+    return {};
+}
+
+// Makes the installation whole beside its name (".NAME.zp-tmp-HOST-PID-N")
+// and renames it into place in one step, so that an init that fails or is
+// killed leaves no half-made installation: the name holds nothing new, or
+// the whole installation. A directory left beside by a killed init is
+// removed by the next one.
+void makeInstallation(const fs::path& installation, const Options& options, const fs::path& programsFrom,
+                      std::ostream& out, std::ostream& err) {
+    const fs::path staging = temporaryPathFor(installation);
+    struct stat existing {};
+    const bool replacing = ::lstat(installation.c_str(), &existing) == 0;
+    if (!fs::create_directory(staging)) throw RuntimeError(errnum::pathFileAccess, "cannot make " + staging.string());
+    try {
+        // An empty directory named for it keeps its permissions.
+        if (replacing) fs::permissions(staging, static_cast<fs::perms>(existing.st_mode & 07777));
+        for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(staging / directory);
+        linkPrograms(staging, installation, kProgramPath, kDataPath, programsFrom, out, err);
+        if (options.demo) {
+            writeDemoData(staging / "data", installation / "data", out);
+            // The printer codes lie in the directory the suite runs in.
+            writeFileAtomically(staging / std::string(systemOptions::printerCodeRecord::file.name), demoPrinterCodes());
+        }
+        writeFileAtomically(staging / std::string(driveSpecRecord::file.name),
+                            recordOf(driveSpecRecord::layout, [](RecordView& r) {
+                                r.setText(driveSpecRecord::dataPath, kDataPath);
+                                r.setText(driveSpecRecord::accountingPath, kAccountingPath);
+                                r.setText(driveSpecRecord::programPath, kProgramPath);
+                                r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
+                            }));
+        for (const char* directory : {"data", "acct", "sheets"}) syncDirectory(staging / directory);
+        syncDirectory(staging);
+        renameOrThrow(staging, installation);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw;
+    }
+    syncDirectory(installation.parent_path());
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {
@@ -716,7 +777,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     }
     Options options;
     if (int status = parse(args, options, err); status != 0) return status;
-    const fs::path installation = fs::absolute(options.installation).lexically_normal();
+    fs::path installation = fs::absolute(options.installation).lexically_normal();
+    if (installation.filename().empty()) installation = installation.parent_path();  // "DIR/"
     const fs::path programsFrom = options.programsFrom.empty() ? programsBesideThisTool() : options.programsFrom;
     const fs::path drives = installation / std::string(driveSpecRecord::file.name);
 
@@ -727,8 +789,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
         }
         const Bytes record = storeFiles::readDriveSpecRecord(drives);
         const ConstRecordView view(record);
-        linkPrograms(installation, view.text(driveSpecRecord::programPath), view.text(driveSpecRecord::dataPath),
-                     programsFrom, out, err);
+        linkPrograms(installation, installation, view.text(driveSpecRecord::programPath),
+                     view.text(driveSpecRecord::dataPath), programsFrom, out, err);
         return 0;
     }
 
@@ -737,20 +799,14 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
             << " is already an installation; --refresh-programs renews its program links\n";
         return 1;
     }
-    for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(installation / directory);
-    linkPrograms(installation, kProgramPath, kDataPath, programsFrom, out, err);
-    if (options.demo) {
-        writeDemoData(installation / "data", out);
-        // The printer codes lie in the directory the suite runs in.
-        writeFileAtomically(installation / std::string(systemOptions::printerCodeRecord::file.name), demoPrinterCodes());
+    if (const std::string why = whyNoPlaceFor(installation); !why.empty()) {
+        err << "zpctl init: " << why << "\n";
+        return 1;
     }
-    // ZPD000 comes last: an installation that has it is complete.
-    writeFileAtomically(drives, recordOf(driveSpecRecord::layout, [](RecordView& r) {
-                            r.setText(driveSpecRecord::dataPath, kDataPath);
-                            r.setText(driveSpecRecord::accountingPath, kAccountingPath);
-                            r.setText(driveSpecRecord::programPath, kProgramPath);
-                            r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
-                        }));
+    // What an init killed on the way left beside it goes first.
+    fs::create_directories(installation.parent_path());
+    finishInterruptedRewrites(installation.parent_path());
+    makeInstallation(installation, options, programsFrom, out, err);
     out << "installation in " << installation.string() << "\n";
     return 0;
 }

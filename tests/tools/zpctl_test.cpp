@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <iterator>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/core/clock.h"
+#include "platform/core/errors.h"
 #include "platform/files/bytes.h"
 #include "platform/files/text_file.h"
 #include "polling/layouts.h"
@@ -154,6 +157,109 @@ TEST_F(InitTest, BadArgumentsAreRefused) {
     const CommandRun notInstalled = initWith({"--refresh-programs"});
     EXPECT_EQ(notInstalled.status, 1);
     EXPECT_NE(notInstalled.err.find("no installation"), std::string::npos);
+}
+
+// Every file and link of a directory, by its path inside it: the bytes of a
+// file, "-> target" of a link, "/" of a directory.
+std::map<std::string, std::string> treeOf(const fs::path& top) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::string name = entry.path().lexically_relative(top).string();
+        if (entry.is_symlink()) tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) tree[name] = "/";
+        else tree[name] = testing::fileText(entry.path());
+    }
+    return tree;
+}
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An init that fails on the way (a full disk at any of its writes) leaves
+// no half-made installation: nothing at the name, nothing beside it.
+TEST_F(InitTest, AFailedInitLeavesNoHalfMadeInstallation) {
+    int write = 1;
+    for (; write < 500; ++write) {
+        SCOPED_TRACE("disk full at write " + std::to_string(write));
+        testing::FullDiskAtWrite full(write);
+        int number = 0;
+        try {
+            initWith({"--demo"});
+        } catch (const RuntimeError& error) {
+            number = error.number;
+        }
+        if (!full.reached(write)) break;
+        EXPECT_EQ(number, errnum::diskFull);
+        EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{});
+    }
+    EXPECT_GT(write, 20) << "the demo has files to write";
+    EXPECT_TRUE(fs::exists(dir() / "ZPD000"));
+}
+
+// Killed at every step that changes the disk, an init leaves nothing at
+// the name or the whole installation; the next init removes what it left
+// beside, and then makes the installation or finds it made.
+TEST_F(InitTest, AnInitKilledAtEveryStepLeavesNothingOrTheWholeInstallation) {
+    testing::TemporaryDirectory reference;
+    {
+        std::ostringstream out, err;
+        ASSERT_EQ(initCommand({"--demo", "--programs-from", bin.path().string(), (reference.path() / "suite").string()},
+                              out, err),
+                  0);
+    }
+    const std::map<std::string, std::string> whole = treeOf(reference.path() / "suite");
+    std::set<bool> outcomes;
+    int step = 1;
+    for (; step < 1000; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(dir());
+        const int ended = testing::crashAtStep(step, [&] { initWith({"--demo"}); });
+        if (ended == 0) break;
+        ASSERT_EQ(ended, testing::kCrashed);
+        const bool made = fs::exists(dir());
+        if (made) {
+            EXPECT_EQ(treeOf(dir()), whole);
+        }
+        outcomes.insert(made);
+        const CommandRun next = initWith({"--demo"});
+        EXPECT_EQ(next.status, made ? 1 : 0) << next.err;
+        EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{"suite"});
+        EXPECT_EQ(treeOf(dir()), whole);
+    }
+    EXPECT_GT(step, 20);
+    EXPECT_EQ(outcomes, (std::set<bool>{false, true}));
+}
+
+// An empty directory of that name is replaced by the installation; one that
+// holds anything is left as it is.
+TEST_F(InitTest, OnlyANewNameOrAnEmptyDirectoryBecomesAnInstallation) {
+    fs::create_directory(dir());
+    fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const CommandRun intoEmpty = initWith({});
+    ASSERT_EQ(intoEmpty.status, 0) << intoEmpty.err;
+    EXPECT_TRUE(fs::exists(dir() / "ZPD000"));
+    EXPECT_EQ(fs::status(dir()).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(intoEmpty.out.find(".zp-tmp-"), std::string::npos) << "the links are told by their own names";
+    EXPECT_NE(intoEmpty.out.find("linked " + (dir() / "zp0000").string()), std::string::npos) << intoEmpty.out;
+
+    fs::remove_all(dir());
+    fs::create_directory(dir());
+    putFile(dir() / "notes", Bytes{'m', 'i', 'n', 'e'});
+    const CommandRun intoFull = initWith({});
+    EXPECT_EQ(intoFull.status, 1);
+    EXPECT_NE(intoFull.err.find("is not empty and no installation"), std::string::npos) << intoFull.err;
+    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"notes"});
+
+    fs::remove_all(dir());
+    putFile(dir(), Bytes{'x'});
+    const CommandRun ontoFile = initWith({});
+    EXPECT_EQ(ontoFile.status, 1);
+    EXPECT_NE(ontoFile.err.find("is a regular file, not a directory"), std::string::npos) << ontoFile.err;
+    EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{"suite"});
 }
 
 TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
