@@ -47,9 +47,12 @@ public:
     void sync();
 
     // An exclusive fcntl lock on the bytes of one record, or with record 0 on
-    // the whole file, let go when the Lock ends. fcntl locks hold between
-    // processes and on network file systems; within one process they are
-    // not exclusive, and closing any descriptor of the file lets them go.
+    // the whole file, let go when the Lock ends (or this object's descriptor
+    // is closed). The lock is an open file description lock where the kernel
+    // has them: another open and close of the same file by this process
+    // keeps it, and another RecordFile of the file is kept out like another
+    // program. fcntl locks hold between processes and on network file
+    // systems.
     class Lock {
     public:
         Lock(int fd, off_t start, off_t length) : fd_(fd), start_(start), length_(length) {}

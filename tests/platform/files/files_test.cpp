@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -246,6 +248,45 @@ TEST_F(RecordFileTest, AReadOnlyDirectoryIsPermissionDenied) {
     fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(errorNumberThrownBy([&] { RecordFile(file("locked") / "ZPD050", 256); }), errnum::permissionDenied);
     fs::permissions(file("locked"), fs::perms::owner_all);
+}
+
+// ---------------------------------------------------------------------------
+// Locks
+
+// A lock on a record stays while this program opens and closes the same
+// file again (a second open for a read, a length check, a whole-file read):
+// a second station is kept out until the lock ends, another program and a
+// second open in this program alike.
+TEST_F(RecordFileTest, ALockOutlivesAnotherOpenAndCloseOfTheSameFile) {
+    writeBytes(file("ZPD050"), std::string(3 * 256, ' '));
+    RecordFile station(file("ZPD050"), 256);
+    std::optional<RecordFile::Lock> held = station.lock(2, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.has_value());
+    {
+        const RecordFile reader(file("ZPD050"), 256, OpenMode::readOnly);
+        EXPECT_EQ(reader.read(2), Bytes(256, ' '));
+    }
+    readRegularFile(file("ZPD050"));
+    text_file::readLines(file("ZPD050"));
+    EXPECT_EQ(fileLength(file("ZPD050")), 3u * 256);
+
+    const auto secondStation = [&](long record) {
+        return testing::inChildProcess([&] {
+            RecordFile other(file("ZPD050"), 256);
+            return other.lock(record, std::chrono::milliseconds(50)).has_value() ? 1 : 0;
+        });
+    };
+    EXPECT_EQ(secondStation(2), 0) << "another program took the record held";
+    EXPECT_EQ(secondStation(0), 0) << "another program took the whole file";
+    EXPECT_EQ(secondStation(3), 1) << "another record is free";
+    {
+        RecordFile again(file("ZPD050"), 256);
+        EXPECT_FALSE(again.lock(2, std::chrono::milliseconds(0)).has_value()) << "a second open of this program";
+    }
+    EXPECT_EQ(secondStation(2), 0) << "the second open's close let the lock go";
+
+    held.reset();
+    EXPECT_EQ(secondStation(2), 1) << "the lock ended";
 }
 
 // ---------------------------------------------------------------------------
