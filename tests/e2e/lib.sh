@@ -285,6 +285,12 @@ e2e_wait_exit() {
         case "$state" in
             "1 "*)
                 set -- $state
+                # tmux marks the pane dead a moment before it has the status.
+                if [ -z "${2:-}" ] && [ -z "${3:-}" ]; then
+                    [ "$(_e2e_now)" -lt "$deadline" ] || e2e_fail "the command ended with no exit status"
+                    sleep 0.05
+                    continue
+                fi
                 if [ -n "${3:-}" ] && [ "${3:-0}" != 0 ]; then
                     echo $((128 + $3))
                 else
