@@ -89,14 +89,10 @@ std::optional<TemporaryName> temporaryNameOf(std::string_view name) {
 // The lines of a commit note when it is whole: its first line the header,
 // its last one the end mark. None when it is cut short or cannot be read.
 std::optional<std::vector<std::string>> commitNoteLines(const fs::path& note) {
-    int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     Bytes bytes;
     try {
-        bytes = readAll(fd, note, kLongestCommitNote);
+        FileDescriptor file(openDataFile(note, O_RDONLY | O_NOFOLLOW, 0, "cannot open"));
+        bytes = readAll(file.get(), note, kLongestCommitNote);
     } catch (const RuntimeError&) {
         return std::nullopt;
     }
