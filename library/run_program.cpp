@@ -97,17 +97,29 @@ struct Surroundings {
     const PathResolver& paths;
 };
 
+// Says why the next program does not start on the rows above the last (two
+// when one does not hold it), `then` on the last row, and waits for a key.
+void tellWhyNotStarted(const Surroundings& s, const std::string& why, const std::string& then) {
+    try {
+        const std::string text = s.identity.name + ": " + why;
+        s.screen.color(7, 0);
+        if (text.size() > static_cast<std::size_t>(kScreenCols)) {
+            s.screen.printAt(23, 1, text.substr(0, kScreenCols));
+            s.screen.printAt(24, 1, fitText(text.substr(kScreenCols), kScreenCols));
+        } else {
+            s.screen.printAt(24, 1, fitText(text, kScreenCols));
+        }
+        s.screen.printAt(25, 1, fitText(then, kScreenCols - 1));
+        s.keyboard.waitKey();
+    } catch (...) {
+    }
+}
+
 // Says on the screen why the next program cannot start, waits for a key and
 // gives the terminal back, with the run's private block directory removed:
 // the suite ends there. The message also goes to the standard error.
 int cannotStart(const Surroundings& s, const std::string& why) {
-    try {
-        s.screen.color(7, 0);
-        s.screen.printAt(24, 1, fitText(s.identity.name + ": " + why, kScreenCols));
-        s.screen.printAt(25, 1, fitText("Press any key to return to the shell", kScreenCols - 1));
-        s.keyboard.waitKey();
-    } catch (...) {
-    }
+    tellWhyNotStarted(s, why, "Press any key to return to the shell");
     s.terminal.restore();
     removePrivateBlock(s.blockPath);
     std::cerr << commandName(s.identity) << ": " << printableMessage(why) << "\n";
@@ -168,13 +180,7 @@ int performHandOver(const Surroundings& s, HandOver next) {
         const HandOver menu{HandOver::Kind::handOver, s.block.text(slot::programPath) + "ZP0000"};
         const NextProgram mainMenu = equalIgnoringCase(next.program, menu.program) ? NextProgram{} : nextProgram(s, menu);
         if (!mainMenu.program) return cannotStart(s, found.whyNot);
-        try {
-            s.screen.color(7, 0);
-            s.screen.printAt(24, 1, fitText(s.identity.name + ": " + found.whyNot, kScreenCols));
-            s.screen.printAt(25, 1, fitText("Press any key to return to the main menu", kScreenCols - 1));
-            s.keyboard.waitKey();
-        } catch (...) {
-        }
+        tellWhyNotStarted(s, found.whyNot, "Press any key to return to the main menu");
         std::cerr << commandName(s.identity) << ": " << printableMessage(found.whyNot) << "\n";
         // The function the refused program was handed is not asked of the menu.
         s.block.setNumber(slot::functionCode, kFunctionTaken);
