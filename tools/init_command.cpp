@@ -711,7 +711,13 @@ void makeInstallation(const fs::path& installation, const Options& options, cons
     const fs::path staging = temporaryPathFor(installation);
     struct stat existing {};
     const bool replacing = ::lstat(installation.c_str(), &existing) == 0;
-    if (!fs::create_directory(staging)) throw RuntimeError(errnum::pathFileAccess, "cannot make " + staging.string());
+    std::error_code made;
+    if (!fs::create_directory(staging, made))
+        throw RuntimeError(made ? errorNumberOf(made.value()) : errnum::pathFileAccess,
+                           "cannot make the installation beside " + installation.filename().string() + " in " +
+                               installation.parent_path().string() + " (" +
+                               (made ? made.message() : std::string("it is there already")) +
+                               "): the installation is made there whole and then renamed into place");
     try {
         // An empty directory named for it keeps its permissions.
         if (replacing) fs::permissions(staging, static_cast<fs::perms>(existing.st_mode & 07777));
