@@ -2,6 +2,8 @@
 // the start-up sequence so that programs and tests that only use the
 // sequence do not need the terminal.
 
+#include <unistd.h>
+
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -181,7 +183,9 @@ int performHandOver(const Surroundings& s, HandOver next) {
         const NextProgram mainMenu = equalIgnoringCase(next.program, menu.program) ? NextProgram{} : nextProgram(s, menu);
         if (!mainMenu.program) return cannotStart(s, found.whyNot);
         tellWhyNotStarted(s, found.whyNot, "Press any key to return to the main menu");
-        std::cerr << commandName(s.identity) << ": " << printableMessage(found.whyNot) << "\n";
+        // Said on the standard error too, unless that is the screen the suite goes on on.
+        if (::isatty(STDERR_FILENO) == 0)
+            std::cerr << commandName(s.identity) << ": " << printableMessage(found.whyNot) << "\n";
         // The function the refused program was handed is not asked of the menu.
         s.block.setNumber(slot::functionCode, kFunctionTaken);
         next = menu;
