@@ -106,8 +106,8 @@ DayQueue queueOfLines(const std::vector<std::string>& storeLines, const std::vec
 DayQueue loadDay(const DayFiles& files) {
     createIfMissing(files.storeQueue);
     createIfMissing(files.summaryQueue);
-    const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue);
-    const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue);
+    const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue, queue::largestFile);
+    const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue, queue::largestFile);
     DayQueue day = queueOfLines(storeLines, summaryLines);
     day.storeAsLoaded = storeLines;
     day.summaryAsLoaded = summaryLines;
@@ -240,9 +240,9 @@ void saveDay(ProgramContext& ctx, const DayFiles& files, const DayQueue& day, st
     const RecordFile::Lock storeLock = lockForSaving(ctx, storeFile, 0);
     const RecordFile::Lock summaryLock = lockForSaving(ctx, summaryFile, 0);
     const std::vector<std::uint8_t> storeBytes =
-        bytesOfLines(mergedLines(day.storeAsLoaded, lines.storeLines, text_file::linesOf(storeFile.readAll())));
+        bytesOfLines(mergedLines(day.storeAsLoaded, lines.storeLines, text_file::linesOf(storeFile.readAll(queue::largestFile))));
     const std::vector<std::uint8_t> summaryBytes =
-        bytesOfLines(mergedLines(day.summaryAsLoaded, lines.summaryLines, text_file::linesOf(summaryFile.readAll())));
+        bytesOfLines(mergedLines(day.summaryAsLoaded, lines.summaryLines, text_file::linesOf(summaryFile.readAll(queue::largestFile))));
     const FileImage images[] = {{files.storeQueue, storeBytes}, {files.summaryQueue, summaryBytes}};
     writeFilesAtomically(images);
 }
@@ -277,6 +277,8 @@ ReportDirectory readReportDirectory(const std::filesystem::path& rptdir) {
     const auto whole = static_cast<long>(std::floor(file.recordCount()));
     for (long r = 1; r <= whole; ++r) {
         const Bytes record = file.read(r);
+        // A DOS end-of-file byte where an entry would start ends the directory.
+        if (record.front() == text_file::kEndOfText) break;
         const ConstRecordView view(record);
         if (view.text(rd::status) == "D") continue;
         ++directory.listed;
