@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -691,7 +692,13 @@ void makeInstallation(const fs::path& installation, const Options& options, cons
         // An empty directory named for it keeps its permissions.
         if (replacing) fs::permissions(staging, static_cast<fs::perms>(existing.st_mode & 07777));
         for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(staging / directory);
-        linkPrograms(staging, kProgramPath, kDataPath, programsFrom, out, err);
+        // The programs are told by the names they have once the installation is in place.
+        std::ostringstream told;
+        linkPrograms(staging, kProgramPath, kDataPath, programsFrom, told, err);
+        std::string text = told.str();
+        for (std::size_t at; (at = text.find(staging.string())) != std::string::npos;)
+            text.replace(at, staging.string().size(), installation.string());
+        out << text;
         if (options.demo) {
             writeDemoData(staging / "data", installation / "data", out);
             // The printer codes lie in the directory the suite runs in.

@@ -211,7 +211,7 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
     const ProgramTrust program = findSystemProgram(command.front());
     if (program.program.empty()) {
         run.startError = program.missing ? ENOENT : EACCES;
-        if (!program.missing) run.refusal = program.whyNot;
+        run.refusal = program.whyNot;
         return run;
     }
     std::vector<std::string> words = command;

@@ -21,7 +21,7 @@ struct CommandRun {
     End end = End::notStarted;
     int status = 0;
     int startError = 0;
-    std::string refusal;     // why a program was not started though it is there (not to be trusted)
+    std::string refusal;     // why a program was not started: not in the system's directories, or not to be trusted
     bool tookInput = false;  // read the whole input before it ended
     std::string output;      // its standard output, when it was kept
     std::string message;     // its standard error, a few lines at most

@@ -104,7 +104,7 @@ void SpoolPrinter::refused(const CommandRun& run) const {
                                       "cannot start the print spooler lp: " + std::string(std::strerror(ENOENT)));
             if (run.startError == ENOENT)
                 throw PrinterNotReady(errnum::deviceFault, spooler + " is not installed",
-                                      "cannot start the print spooler " + spooler + ": " + std::strerror(ENOENT));
+                                      "the print spooler is not started: " + run.refusal);
             if (!run.refusal.empty())
                 throw PrinterNotReady(errnum::deviceFault, spooler + " is not started: " + run.refusal,
                                       "the print spooler is not started: " + run.refusal);

@@ -59,8 +59,11 @@ ProgramTrust checkTrusted(const fs::path& program) {
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(named + " may be changed by other users");
     if (!ownedByThisUserOrRoot(info)) return refused(named + " belongs to another user");
     for (fs::path directory = real.parent_path();; directory = directory.parent_path()) {
-        if (std::string why = whyDirectoryNotTrusted(directory); !why.empty())
-            return refused(program.string() + " lies in a directory no longer its own: " + why);
+        if (std::string why = whyDirectoryNotTrusted(directory); !why.empty()) {
+            ProgramTrust trust = refused(program.string() + " lies in a directory no longer its own: " + why);
+            trust.untrustedDirectory = directory;
+            return trust;
+        }
         if (directory == directory.root_path() || directory.empty()) break;
     }
     return ProgramTrust{real, {}};

@@ -37,6 +37,7 @@ struct ProgramTrust {
     std::filesystem::path program;  // the file to start, every link resolved; empty when not trusted
     std::string whyNot;             // empty when trusted
     bool missing = false;           // no such program at all
+    std::filesystem::path untrustedDirectory;  // the directory others may change, when that is why
 };
 ProgramTrust checkTrusted(const std::filesystem::path& program);
 // The same, only the reason; empty when trusted.

@@ -31,6 +31,10 @@ plant() {
 restore() {
     rm -f "$inst/$1" && ln -s "$bin/$1" "$inst/$1"
 }
+# The installation's own copies of the programs lie in the directory every
+# user may write to, where none is to be trusted: its names lead to the
+# build's programs instead, in a directory of their own.
+for program in zp0copyr zp0000 zp0005 zp0055 zp0050 zp0150 zp0ed zp0sfcn zp0pw zppdf; do restore "$program"; done
 never_ran() {
     [ ! -e "$ran" ] || e2e_fail "the planted program ran as user $(cat "$ran")"
 }
