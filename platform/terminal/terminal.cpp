@@ -210,6 +210,10 @@ bool bigEnough(TerminalSize size) { return size.rows >= kScreenRows && size.colu
 
 class TtyTerminal;
 
+// F1, Esc, Q and Ctrl-C (a key: the modes are raw) end the suite while the
+// window is too small for its screen (kTooSmallQuitKeys).
+bool leavesWhileTooSmall(const Key& key);
+
 class TtyDisplay final : public Display {
 public:
     explicit TtyDisplay(TtyTerminal& terminal) : terminal_(terminal) {}
@@ -268,6 +272,7 @@ private:
     void publishState(bool pictureShown) const;
     void removeSignalHandlers();
     void terminalGone();
+    [[noreturn]] void quitWhileTooSmall();
 
     const Screen& screen_;
     TerminalWriter writer_;
@@ -427,6 +432,11 @@ void TtyTerminal::fitToSize(bool repaint) {
         send(writer_.tooSmall());
         return;
     }
+    if (tooSmall_) {
+        // What was typed while the message stood is not for the screen that comes back.
+        ::tcflush(kInput, TCIFLUSH);
+        decoder_.clear();
+    }
     if (tooSmall_ || sizeChanged || repaint) {
         // Terminals differ in what a resize does to the picture: send it whole.
         tooSmall_ = false;
@@ -451,6 +461,19 @@ void TtyTerminal::handleWakeUps() {
     if (resized || resumed) fitToSize(true);
 }
 
+bool leavesWhileTooSmall(const Key& key) {
+    return key == keys::F1 || key == keys::Esc || key == "q" || key == "Q" || key == "\x03";
+}
+
+void TtyTerminal::quitWhileTooSmall() {
+    // As the suite's quit ends it: the terminal given back as it was before
+    // the suite, the run's private block directory removed, status 0. No
+    // program is in the middle of a change while it waits for a key.
+    restore();
+    removeInEmergency();
+    std::exit(0);
+}
+
 void TtyTerminal::terminalGone() {
     // End of input: the terminal hung up (or was closed under us). Waiting
     // again would spin, and going on would start program after program
@@ -463,8 +486,11 @@ Key TtyTerminal::readKey(std::optional<Clock::time_point> deadline) {
     for (;;) {
         show(screen_);
         if (std::optional<Key> key = decoder_.next()) {
-            if (tooSmall_) continue;  // typed blind: the operator cannot see what it would do
-            return *key;
+            if (!tooSmall_) return *key;
+            // Typed blind: the operator cannot see what it would do, so it is
+            // dropped; only the way out works, as the message says.
+            if (leavesWhileTooSmall(*key)) quitWhileTooSmall();
+            continue;
         }
         Clock::time_point now = Clock::now();
         int timeoutMs = -1;

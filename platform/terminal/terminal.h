@@ -28,7 +28,9 @@ public:
     // drawn: standard input or output not a terminal, TERM unknown,
     // ZP_SPEAKER neither "bell" nor "silent". A window smaller than 80 x 25,
     // at the start or later, is asked to grow and shows a message in place
-    // of the screen until it is big enough; keys typed meanwhile are dropped.
+    // of the screen until it is big enough; keys typed meanwhile are dropped,
+    // but F1, Esc, Q and Ctrl-C end the suite as its quit does (the terminal
+    // given back, the run's private block directory removed, status 0).
     // Characters go out in the locale's character set (see terminal_charset.h).
     static std::unique_ptr<Terminal> open(const Screen& screen, const Screen* shown);
 

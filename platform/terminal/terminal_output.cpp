@@ -387,7 +387,8 @@ std::string TerminalWriter::tooSmall() {
     }
     std::string text = "This window is " + std::to_string(columns_) + " x " + std::to_string(rows_) +
                        ". The programs need at least " + std::to_string(kScreenCols) + " x " +
-                       std::to_string(kScreenRows) + ": please make it larger.";
+                       std::to_string(kScreenRows) + ": please make it larger, or press " + kTooSmallQuitKeys +
+                       " to quit to the shell.";
     if (columns_ < 1 || rows_ < 1) return out;
     std::vector<std::string> lines = wrapWords(text, columns_);
     int first = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);

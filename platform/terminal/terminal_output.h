@@ -92,6 +92,9 @@ TerminalAttribute terminalAttributeOf(std::uint8_t attribute, int colors);
 // character set only when it can be entered and left.
 GlyphTable glyphTableFor(const LocaleCharset& charset, const TerminalCapabilities& caps);
 
+// The keys that end the suite while the window is too small, as the message names them.
+inline constexpr const char* kTooSmallQuitKeys = "F1, Esc, Q or Ctrl-C";
+
 class TerminalWriter {
 public:
     // `glyphs`: how the characters reach this terminal (UTF-8 unless told).
@@ -119,7 +122,8 @@ public:
     // painting it afterwards sends only the rest. `shown` then holds what
     // the terminal shows.
     std::string clear(const Screen& screen, ShownScreen& shown);
-    // A terminal too small for the screen: a message in place of it.
+    // A terminal too small for the screen: a message in place of it, which
+    // names the keys that leave the suite meanwhile (kTooSmallQuitKeys).
     std::string tooSmall();
 
     // Taking the terminal over from the shell (the clear is left to the

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/signal_cleanup.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen.h"
 
@@ -365,6 +367,52 @@ TEST(TerminalPtyTest, WindowTooSmallShowsAMessageAndDropsKeys) {
     child.type("x");
     child.readQuiet();
     before = child.output().size();
+    child.resize(25, 80);
+    ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
+    child.type("yq");
+    EXPECT_EQ(child.reported(), "key " + hex("y"));
+    EXPECT_EQ(child.reported(), "key " + hex("q"));
+    child.wait();
+}
+
+TEST(TerminalPtyTest, WindowTooSmallIsLeftWithTheKeysItsMessageNames) {
+    struct Case {
+        const char* name;
+        std::string typed;
+    };
+    const Case cases[] = {{"F1", "\x1bOP"}, {"Esc", "\x1b"}, {"q", "q"}, {"Q", "Q"}, {"Ctrl-C", "\x03"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The run's private block directory, as the suite's start-up registers it.
+        std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                          ("zp-pty-small-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        std::ofstream(directory / "block") << "block";
+        PtyChild child(24, 80, [&](int report) {
+            removeOnTerminatingSignal({directory / "block"}, directory);
+            return echoKeys(report);
+        });
+        ASSERT_TRUE(child.readUntil("quit to the shell")) << child.output();
+        EXPECT_NE(child.output().find("F1, Esc, Q or Ctrl-C"), std::string::npos) << child.output();
+        std::size_t message = child.output().size();
+        child.type("\x1b[B" "2");  // typed blind: dropped
+        child.type(c.typed);
+        int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(child.reported(100ms), "(nothing reported)");  // no key reached the program
+        EXPECT_NE(child.output().find(kAlternateOff, message), std::string::npos);
+        EXPECT_TRUE(canonical(child.modes()));
+        EXPECT_FALSE(std::filesystem::exists(directory));
+        std::filesystem::remove_all(directory);
+    }
+}
+
+TEST(TerminalPtyTest, KeysTypedWhileTooSmallAreNotQueuedForTheScreenThatComesBack) {
+    PtyChild child(24, 80, echoKeys);
+    ASSERT_TRUE(child.readUntil("quit to the shell")) << child.output();
+    child.type("\x1b[B" "x" "\r");
+    child.readQuiet();
+    std::size_t before = child.output().size();
     child.resize(25, 80);
     ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
     child.type("yq");
