@@ -281,6 +281,7 @@ private:
     SavedTerminalState state_;
     bool tooSmall_ = false;
     bool clearPending_ = false;  // the next picture starts with a clear
+    bool frameOpen_ = false;     // the program before began a frame: the first picture ends it
     bool active_ = true;
     bool handedOver_ = false;
     Clock::time_point lastByte_{};
@@ -355,11 +356,17 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
         send(writer_.enter(state_.alternateScreen));
         clearPending_ = true;
     } else if (start.shown != nullptr && state_.pictureShown) {
-        // The terminal shows the previous program's screen: only what differs goes out.
+        // The terminal shows the previous program's screen but for the cells
+        // it did not send: only what differs from that goes out.
         shown_ = ShownScreen(*start.shown);
+        for (const ShownCell& cell : state_.differences)
+            shown_.set(cell.row, cell.col, cell.known ? std::optional<Cell>(Cell{cell.ch, cell.attr}) : std::nullopt);
     } else {
         clearPending_ = true;
     }
+    frameOpen_ = start.inherited && state_.frameBegun;
+    state_.differences.clear();
+    state_.frameBegun = false;
     if (!bigEnough(start.size)) {
         askToGrow(start.size);
         fitToSize(false);
@@ -411,15 +418,22 @@ void TtyTerminal::show(const Screen& screen) {
     handleWakeUps();
     // While the window is too small its message stays; the picture follows
     // in full when it is big enough again.
-    if (tooSmall_) return;
-    // A clear waits for the picture, so that it can blank in the picture's colours.
     std::string bytes;
-    if (clearPending_) {
-        bytes = writer_.clear(screen, shown_);
-        clearPending_ = false;
+    if (!tooSmall_) {
+        // A clear waits for the picture, so that it can blank in the picture's colours.
+        if (clearPending_) {
+            bytes = writer_.clear(screen, shown_);
+            clearPending_ = false;
+        }
+        bytes += writer_.update(screen, shown_);
     }
-    bytes += writer_.paint(screen, shown_.update(screen));
-    send(bytes);
+    // The frame the program before began ends with this first picture: the
+    // two programs' pictures appear as one.
+    if (frameOpen_) {
+        bytes += writer_.endFrame();
+        frameOpen_ = false;
+    }
+    if (!bytes.empty()) send(bytes);
 }
 
 void TtyTerminal::fitToSize(bool repaint) {
@@ -534,8 +548,29 @@ Key TtyTerminal::readKey(std::optional<Clock::time_point> deadline) {
 
 void TtyTerminal::prepareHandOver() {
     if (!active_) return;
-    show(screen_);
-    publishState(!tooSmall_);
+    handleWakeUps();
+    // The last picture is not sent: the next program sends what its first
+    // picture needs, against what the terminal shows, so that nothing is
+    // sent twice (a menu box cleared just before the next screen covers it).
+    // Where the terminal can hold its output, a frame begins here and the
+    // next program's first picture ends it.
+    SavedTerminalState published = state_;
+    published.pictureShown = !tooSmall_ && !clearPending_;
+    if (published.pictureShown) {
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int col = 1; col <= kScreenCols; ++col) {
+                const Cell want = screen_.cell(row, col);
+                if (shown_.knows(row, col) && shown_.cell(row, col) == want) continue;
+                ShownCell cell{row, col, shown_.knows(row, col), shown_.cell(row, col).ch, shown_.cell(row, col).attr};
+                published.differences.push_back(cell);
+            }
+        }
+    }
+    // A frame the program before began and this one never ended goes on into the next.
+    const std::string begin = frameOpen_ ? std::string() : writer_.beginFrame();
+    published.frameBegun = frameOpen_ || !begin.empty();
+    ::setenv(kTerminalStateVariable, encodeTerminalState(published).c_str(), 1);
+    if (!begin.empty()) send(begin);
     handedOver_ = true;
 }
 

@@ -539,7 +539,9 @@ TEST(TerminalPtyTest, AWriteTheTerminalCannotTakeAtOnceIsWaitedFor) {
         for (int round = 0; round < 60; ++round) {
             for (int row = 1; row <= 25; ++row)
                 for (int col = 1; col <= 80; ++col)
-                    screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round + row * 3 + col) % 26), 7});
+                    // Every cell changes each round, and no row of one picture is a row of
+                    // the next: the terminal's scroll cannot stand in for sending them.
+                    screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round * 7 + row * col) % 26), 7});
             terminal->keyboard().waitKey(1ms);  // shows the picture
         }
         screen.printAt(12, 30, "ALL SHOWN");
