@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 
 
@@ -373,14 +374,19 @@ std::string TerminalWriter::paint(const Screen& screen, const std::vector<CellRu
 
 std::vector<TerminalWriter::Band> TerminalWriter::bandsThatMoved(const Screen& screen, const ShownScreen& shown) const {
     // For each shift, the rows of the picture that the shift brings closer
-    // to what they should show, by enough cells to pay for a scroll.
+    // to what they should show, by enough cells to pay for a scroll. Only
+    // cells that show a character count: blanks that happen to meet blanks
+    // are no list that moved.
     constexpr int kCellsWorthAScroll = 8;
     constexpr int kLongestGap = 3;       // rows within a band that did not move with it
     constexpr std::size_t kBandsTried = 4;
+    std::array<std::bitset<kScreenCols + 1>, kScreenRows + 1> marked{};
     std::array<int, kScreenRows + 1> stays{};
     for (int row = 1; row <= kScreenRows; ++row) {
-        for (int col = 1; col <= kScreenCols; ++col)
-            stays[row] += shown.knows(row, col) && shown.cell(row, col) == screen.cell(row, col);
+        for (int col = 1; col <= kScreenCols; ++col) {
+            marked[row][col] = glyphs_[screen.cell(row, col).ch].bytes != " ";
+            stays[row] += marked[row][col] && shown.knows(row, col) && shown.cell(row, col) == screen.cell(row, col);
+        }
     }
     struct Scored {
         Band band;
@@ -405,7 +411,7 @@ std::vector<TerminalWriter::Band> TerminalWriter::bandsThatMoved(const Screen& s
             int moved = 0;
             if (from >= 1 && from <= kScreenRows) {
                 for (int col = 1; col <= kScreenCols; ++col)
-                    moved += shown.knows(from, col) && shown.cell(from, col) == screen.cell(row, col);
+                    moved += marked[row][col] && shown.knows(from, col) && shown.cell(from, col) == screen.cell(row, col);
             }
             if (moved - stays[row] >= kCellsWorthAScroll) {
                 if (first == 0) first = row;
@@ -424,7 +430,7 @@ std::vector<TerminalWriter::Band> TerminalWriter::bandsThatMoved(const Screen& s
     return bands;
 }
 
-std::string TerminalWriter::scroll(const Band& band, ShownScreen& shown) {
+std::string TerminalWriter::scroll(const Band& band, const Screen& screen, ShownScreen& shown) {
     // A row brought in at the bottom would need the bottom right cell, which
     // such a terminal cannot be given.
     if (band.bottom == kScreenRows && skipsCell(kScreenRows, kScreenCols)) return {};
@@ -466,8 +472,25 @@ std::string TerminalWriter::scroll(const Band& band, ShownScreen& shown) {
     }
     if (best.empty()) return best;
     // What the terminal brings in: blanks in the colours set where it erases
-    // in them, else nothing known. Where the cursor is afterwards differs
+    // in them (so they are set first to those of most blanks of the rows
+    // brought in), else nothing known. Where the cursor is afterwards differs
     // between terminals.
+    std::string colours;
+    if (erasesInColour()) {
+        const int first = up ? band.bottom - n + 1 : band.top;
+        std::array<int, 256> blanks{};
+        for (int row = first; row < first + n; ++row) {
+            for (int col = 1; col <= kScreenCols; ++col) {
+                const Cell cell = screen.cell(row, col);
+                if (glyphs_[cell.ch].bytes == " " && erasableIn(cell.attr)) ++blanks[cell.attr];
+            }
+        }
+        const auto most = std::max_element(blanks.begin(), blanks.end());
+        const auto attribute = static_cast<std::uint8_t>(most - blanks.begin());
+        if (*most > 0 && !(state_.attribute && looksAlike(Cell{' ', attribute}, *state_.attribute)))
+            setAttribute(colours, attribute);
+    }
+    best = colours + best;
     std::optional<Cell> blank;
     if (state_.attribute && erasableIn(*state_.attribute)) blank = Cell{' ', *state_.attribute};
     shown.scroll(band.top, band.bottom, band.shift, blank);
@@ -487,7 +510,7 @@ std::string TerminalWriter::update(const Screen& screen, ShownScreen& shown) {
         for (const Band& band : bandsThatMoved(screen, shown)) {
             state_ = before;
             ShownScreen trial = shown;
-            std::string bytes = scroll(band, trial);
+            std::string bytes = scroll(band, screen, trial);
             if (bytes.empty() || bytes.size() >= best.size()) continue;
             bytes += paint(screen, trial.changes(screen));
             if (bytes.size() < best.size()) {

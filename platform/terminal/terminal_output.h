@@ -192,7 +192,7 @@ private:
     std::string along(int row, int fromCol, int col, const Screen& screen) const;
     std::string vertical(int fromRow, int row) const;
     std::vector<Band> bandsThatMoved(const Screen& screen, const ShownScreen& shown) const;
-    std::string scroll(const Band& band, ShownScreen& shown);
+    std::string scroll(const Band& band, const Screen& screen, ShownScreen& shown);
     void moveTo(std::string& out, int row, int col, const Screen& screen);
     std::string attributeChange(std::uint8_t attribute, bool& reset) const;
     void setAttribute(std::string& out, std::uint8_t attribute);
