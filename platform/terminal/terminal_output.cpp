@@ -124,7 +124,10 @@ std::string TerminalWriter::along(int row, int fromCol, int col, const Screen& s
         }
     } else {
         const int distance = fromCol - col;
-        consider(caps_.cursorLeftOne, distance == 1 && !caps_.cursorLeftOne.empty());
+        constexpr int kLongestRepeat = 4;
+        std::string back;
+        for (int i = 0; i < distance && i < kLongestRepeat; ++i) back += caps_.cursorLeftOne;
+        consider(std::move(back), distance <= kLongestRepeat && !caps_.cursorLeftOne.empty());
         consider(formatCapability(caps_.cursorLeft, distance), !caps_.cursorLeft.empty());
         consider(caps_.carriageReturn, col == 1 && !caps_.carriageReturn.empty());
     }
