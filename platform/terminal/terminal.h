@@ -46,8 +46,11 @@ public:
     virtual Speaker& speaker() = 0;
 
     // Just before this process is replaced by the next program (exec, with
-    // this process's environment): the screen is shown and the terminal is
-    // left as it is. Should the exec fail, restore() still works.
+    // this process's environment): the terminal is left as it is, and the
+    // screen's last changes are left to the next program, which sends what
+    // its own first picture needs against what the terminal really shows (in
+    // one synchronized frame where the terminal has them). Should the exec
+    // fail, restore() still works.
     virtual void prepareHandOver() = 0;
     // Puts the terminal back as it was before the suite started. A signal
     // that ends the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, so

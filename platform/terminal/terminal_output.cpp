@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdlib>
 
 
@@ -383,12 +382,21 @@ std::vector<TerminalWriter::Band> TerminalWriter::bandsThatMoved(const Screen& s
     constexpr int kCellsWorthAScroll = 8;
     constexpr int kLongestGap = 3;       // rows within a band that did not move with it
     constexpr std::size_t kBandsTried = 4;
-    std::array<std::bitset<kScreenCols + 1>, kScreenRows + 1> marked{};
-    std::array<int, kScreenRows + 1> stays{};
+    // The cells as numbers, for a quick comparison: a cell of the picture
+    // that shows no character, and one the terminal is not known to show,
+    // match nothing.
+    constexpr std::uint32_t kBlank = 1u << 16, kUnknown = 1u << 17;
+    std::array<std::array<std::uint32_t, kScreenCols>, kScreenRows + 1> want{}, have{};
+    std::array<int, kScreenRows + 1> stays{}, marked{};
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int col = 1; col <= kScreenCols; ++col) {
-            marked[row][col] = glyphs_[screen.cell(row, col).ch].bytes != " ";
-            stays[row] += marked[row][col] && shown.knows(row, col) && shown.cell(row, col) == screen.cell(row, col);
+            const Cell cell = screen.cell(row, col);
+            const bool shows = glyphs_[cell.ch].bytes != " ";
+            want[row][col - 1] = shows ? (cell.ch << 8u) | cell.attr : kBlank;
+            const Cell there = shown.cell(row, col);
+            have[row][col - 1] = shown.knows(row, col) ? (there.ch << 8u) | there.attr : kUnknown;
+            marked[row] += shows;
+            stays[row] += want[row][col - 1] == have[row][col - 1];
         }
     }
     struct Scored {
@@ -412,9 +420,9 @@ std::vector<TerminalWriter::Band> TerminalWriter::bandsThatMoved(const Screen& s
         for (int row = 1; row <= kScreenRows; ++row) {
             const int from = row + shift;
             int moved = 0;
-            if (from >= 1 && from <= kScreenRows) {
-                for (int col = 1; col <= kScreenCols; ++col)
-                    moved += marked[row][col] && shown.knows(from, col) && shown.cell(from, col) == screen.cell(row, col);
+            // A row whose characters, all moved, would not pay is not compared.
+            if (from >= 1 && from <= kScreenRows && marked[row] - stays[row] >= kCellsWorthAScroll) {
+                for (int col = 0; col < kScreenCols; ++col) moved += want[row][col] == have[from][col];
             }
             if (moved - stays[row] >= kCellsWorthAScroll) {
                 if (first == 0) first = row;

@@ -451,6 +451,32 @@ TEST(TerminalCapabilitiesTest, LoadsAnInstalledDescription) {
     EXPECT_FALSE(caps.keySequences.empty());
 }
 
+TEST(TerminalCapabilitiesTest, ParametersAreFilledInAsTerminfoDoes) {
+    // The common forms are filled in without terminfo's formatting, the
+    // others (colours, padding) through it: the bytes are the same.
+    TerminalCapabilities caps = TerminalCapabilities::load("xterm-256color");
+    struct Case {
+        const std::string& capability;
+        int first, second;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {caps.cursorAddress, 0, 0, "\x1b[1;1H"},      {caps.cursorAddress, 24, 79, "\x1b[25;80H"},
+        {caps.scrollRegion, 7, 16, "\x1b[8;17r"},      {caps.columnAddress, 28, 0, "\x1b[29G"},
+        {caps.rowAddress, 11, 0, "\x1b[12d"},          {caps.cursorRight, 12, 0, "\x1b[12C"},
+        {caps.cursorDown, 2, 0, "\x1b[2B"},            {caps.eraseCharacters, 5, 0, "\x1b[5X"},
+        {caps.scrollForwardBy, 3, 0, "\x1b[3S"},       {caps.insertLines, 2, 0, "\x1b[2L"},
+        {caps.setForeground, 12, 0, "\x1b[94m"},       {caps.setBackground, 4, 0, "\x1b[44m"},
+        {caps.setForeground, 200, 0, "\x1b[38;5;200m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatCapability(c.capability, c.first, c.second), c.bytes) << c.bytes + 1;
+        // Again, from what was kept of the first time.
+        EXPECT_EQ(formatCapability(c.capability, c.first, c.second), c.bytes) << c.bytes + 1;
+    }
+    EXPECT_EQ(formatCapability("%p2%d%%%p1%d", 3, 4), "4%3");
+}
+
 TEST(TerminalCapabilitiesTest, UnknownTerminalTypeIsRefused) {
     EXPECT_THROW(TerminalCapabilities::load("no-such-terminal-type"), std::runtime_error);
     // A terminal that cannot place the cursor cannot show forms.
