@@ -71,10 +71,10 @@ for peer in dialog whiptail; do
 done
 
 # The demo installation, and one whose store directory holds 98 stores.
-more_stores() {  # more_stores ZPD010: stores 15-98 after the demo's 14
+more_stores() {  # more_stores ZPD010: stores 15-98 after the demo's 14 (slots 9-24, two of them not stores)
     number=15
     while [ "$number" -le 98 ]; do
-        printf '{"slot":%d,"storeNumber":"%02d","storeName":"Store number %-7d"}\n' $((number + 8)) "$number" "$number"
+        printf '{"slot":%d,"storeNumber":"%02d","storeName":"Store number %-7d"}\n' $((number + 10)) "$number" "$number"
         number=$((number + 1))
     done | "$BIN/zpctl" load "$1"
 }
