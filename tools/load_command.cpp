@@ -402,7 +402,7 @@ void Load::take(long line, const JsonLine& json) {
         stored = std::span<const std::uint8_t>(image_).subspan(place.offset, place.length);
     } else {
         fresh = place.rule ? place.rule->layout->newRecord() : Bytes(place.length, 0);
-        std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(place.offset), held, fresh.begin());
+        if (held > 0) std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(place.offset), held, fresh.begin());
         stored = fresh;
     }
     edit(line, place, members, stored, json);
