@@ -154,7 +154,46 @@ fs::path writeCommitNote(const fs::path& directory, const std::vector<fs::path>&
     return note;
 }
 
+namespace {
+
+// The directories whose tidying a TidyingOnce of this process has taken over.
+std::vector<fs::path>& tidiedByTheirWriter() {
+    static std::vector<fs::path> directories;
+    return directories;
+}
+
+// One spelling of a directory: "data" and "data/" are the same.
+fs::path spelling(const fs::path& directory) { return (directory / "").lexically_normal(); }
+
+bool isTidiedByItsWriter(const fs::path& directory) {
+    const std::vector<fs::path>& directories = tidiedByTheirWriter();
+    return !directories.empty() &&
+           std::find(directories.begin(), directories.end(), spelling(directory)) != directories.end();
+}
+
+}  // namespace
+
+TidyingOnce::TidyingOnce(const fs::path& directory) : directory_(spelling(directory)) {
+    tidiedByTheirWriter().push_back(directory_);
+}
+
+TidyingOnce::~TidyingOnce() {
+    std::vector<fs::path>& directories = tidiedByTheirWriter();
+    if (const auto it = std::find(directories.begin(), directories.end(), directory_); it != directories.end())
+        directories.erase(it);
+}
+
+void TidyingOnce::now() const {
+    struct Aside {
+        std::vector<fs::path> kept;
+        Aside() { std::swap(kept, tidiedByTheirWriter()); }
+        ~Aside() { std::swap(kept, tidiedByTheirWriter()); }
+    } aside;
+    finishInterruptedRewrites(directory_);
+}
+
 void finishInterruptedRewrites(const fs::path& directory) {
+    if (isTidiedByItsWriter(directory)) return;
     std::vector<std::string> notes;
     std::vector<std::string> temporaries;
     DIR* dir = ::opendir(directory.c_str());
