@@ -300,7 +300,7 @@ bool JsonLine::readEscape(std::size_t& out) {
         at_ += 2;
         return true;
     }
-    if (kind != 'u') return notJson("\\" + std::string(1, kind) + " is no escape");
+    if (kind != 'u') return notJson(std::string{'\\', kind} + " is no escape");
     long code = hex4(at_ + 2);
     if (code < 0) return notJson("\\u takes four hex digits");
     at_ += 6;

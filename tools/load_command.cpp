@@ -671,8 +671,9 @@ void Load::noteChanges(const Place& place, std::span<const std::uint8_t> before,
             ++occurrences;
             if (k <= i) ++nth;
         }
-        note(place, std::string(field.name) + (occurrences > 1 ? "[" + std::to_string(nth) + "]" : "") + " " +
-                        fieldValue(field, shownBefore) + " -> " + fieldValue(field, shownAfter));
+        std::string text(field.name);
+        if (occurrences > 1) text += '[' + std::to_string(nth) + ']';
+        note(place, text + " " + fieldValue(field, shownBefore) + " -> " + fieldValue(field, shownAfter));
     }
     if (changeCount_ == notedBefore) note(place, "bytes no field names");
 }
