@@ -87,10 +87,8 @@ std::string tableNames() {
 // The store key of a store number as typed ("1", "01", "001"): none for
 // anything but a whole number 1-98.
 std::optional<std::string> typedStoreKey(const std::string& typed) {
-    if (typed.empty() || typed.size() > 3 || typed.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int number = std::stoi(typed);
-    if (number < 1 || number > 98) return std::nullopt;
+    const std::optional<int> number = typedStoreNumber(typed);
+    if (!number) return std::nullopt;
     return storeFiles::storeKeyOf(typed);
 }
 

@@ -27,6 +27,8 @@ void printUsage(std::ostream& out) {
            "  load [--dry-run] FILE < LINES            write such lines back into the file\n"
            "  copy-store [-C DIR] FROM TO[,TO...] [TABLE...]\n"
            "                                           copy a store's tables to other stores\n"
+           "  store list|add|rename|remove [-C DIR] [NUMBER [NAME]]\n"
+           "                                           the stores of the store directory\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
            "  help [COMMAND]                           this text, or a command's\n"
            "  --version                                the version and the build\n"
@@ -40,6 +42,7 @@ int runCommand(const std::string& command, const zp::tools::Args& args) {
     if (command == "init") return zp::tools::initCommand(args, std::cout, std::cerr);
     if (command == "dump") return zp::tools::dumpCommand(args, std::cout, std::cerr);
     if (command == "copy-store") return zp::tools::copyStoreCommand(args, std::cout, std::cerr);
+    if (command == "store") return zp::tools::storeCommand(args, std::cout, std::cerr);
     if (command == "picture") return zp::tools::pictureCommand(args, std::cout, std::cerr);
     if (command == "load") return zp::tools::loadCommand(args, std::cin, std::cout, std::cerr);
     if (command == "help" || command == "--help" || command == "-h") {
