@@ -708,10 +708,11 @@ bool stillHolds(const RecordFile& file, std::uint64_t length, std::uint64_t prin
 struct Options {
     int pollingFileType = 0;
     bool dryRun = false;
+    std::optional<std::string> layout;
     fs::path path;
 };
 
-constexpr const char* kUsage = "usage: zpctl load [--dry-run] [--type N] FILE < LINES\n";
+constexpr const char* kUsage = "usage: zpctl load [--dry-run] [--type N] [--layout NAME] FILE < LINES\n";
 
 int parse(const Args& args, Options& options, std::ostream& err) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -724,6 +725,8 @@ int parse(const Args& args, Options& options, std::ostream& err) {
                 return 2;
             }
             options.pollingFileType = type[0] - '0';
+        } else if (args[i] == "--layout" && i + 1 < args.size()) {
+            options.layout = args[++i];
         } else if (options.path.empty() && !args[i].empty() && args[i][0] != '-') {
             options.path = args[i];
         } else {
@@ -769,13 +772,23 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
                "written. The file is rewritten whole, beside its name and renamed into\n"
                "place, if no other program changed it while the lines were read.\n"
                "\n"
-               "  --dry-run   only say what would change\n"
-               "  --type N    the file type (1-4) of a polling parameter file\n";
+               "  --dry-run       only say what would change\n"
+               "  --type N        the file type (1-4) of a polling parameter file\n"
+               "  --layout NAME   write FILE with the layout of the file NAME, whatever\n"
+               "                  FILE is called (as for zpctl dump)\n";
         return 0;
     }
     Options options;
     if (const int status = parse(args, options, err); status != 0) return status;
-    const std::string name = options.path.filename().string();
+    std::string name = options.path.filename().string();
+    if (options.layout) {
+        const std::optional<std::string> named = fileNamedByLayout(*options.layout);
+        if (!named) {
+            err << "zpctl load: no layout \"" << *options.layout << "\" (zpctl dump --list-layouts lists them)\n";
+            return 2;
+        }
+        name = *named;
+    }
     const bool pollingParameters = isNamed(name, polling::parameterFile);
     if (pollingParameters != (options.pollingFileType != 0)) {
         err << (pollingParameters ? "zpctl load: a polling parameter file needs --type N (1-4)\n"
@@ -789,7 +802,7 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
                    pollingParameters ? pollingFile(options.pollingFileType) : knownFile(name)) {
         geometry = Geometry::of(*known);
     } else {
-        err << "zpctl load: no record layout is known for " << name << "\n";
+        err << "zpctl load: no record layout is known for " << name << " (--layout NAME names one)\n";
         return 2;
     }
 
