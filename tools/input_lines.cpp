@@ -1,5 +1,6 @@
 #include "tools/input_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,7 +8,7 @@ namespace zp::tools {
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kBlock = 256 << 10;
 
 }  // namespace
 
@@ -16,16 +17,16 @@ InputLines::TooLong::TooLong(long line, std::size_t longest)
       line(line) {}
 
 InputLines::InputLines(std::istream& in, std::size_t longest)
-    : in_(in.rdbuf()), longest_(longest), buffer_(longest + kBlock + 1) {}
+    : in_(in.rdbuf()), longest_(longest), buffer_(new char[longest + kBlock + 1]), size_(longest + kBlock + 1) {}
 
 std::optional<std::string_view> InputLines::next() {
     ++number_;
     std::size_t searched = begin_;
     for (;;) {
-        if (const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched)) {
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+        if (const void* found = std::memchr(buffer_.get() + searched, '\n', end_ - searched)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
             if (at - begin_ > longest_) throw TooLong(number_, longest_);
-            const std::string_view line(buffer_.data() + begin_, at - begin_);
+            const std::string_view line(buffer_.get() + begin_, at - begin_);
             begin_ = at + 1;
             return line;
         }
@@ -36,17 +37,17 @@ std::optional<std::string_view> InputLines::next() {
                 --number_;
                 return std::nullopt;
             }
-            const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+            const std::string_view line(buffer_.get() + begin_, end_ - begin_);
             begin_ = end_;
             return line;
         }
         // The line so far to the front, and the next block behind it.
         searched = end_ - begin_;
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
         const std::streamsize got =
-            in_->sgetn(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+            in_->sgetn(buffer_.get() + end_, static_cast<std::streamsize>(std::min(size_ - end_, kBlock)));
         if (got <= 0) ended_ = true;
         else end_ += static_cast<std::size_t>(got);
     }

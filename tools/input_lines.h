@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 namespace zp::tools {
 
@@ -32,7 +32,10 @@ public:
 private:
     std::streambuf* in_;
     std::size_t longest_;
-    std::vector<char> buffer_;
+    // Not filled in advance: only the part lines have come into is memory
+    // the process holds.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;

@@ -65,7 +65,7 @@ constexpr std::size_t kLongestLine = 1 << 20;
 // offset past what the arithmetic holds).
 constexpr long kMostRecords = 1L << 36;
 // The file is compared with what was read in pieces of this size.
-constexpr int kCompareChunk = 1 << 20;
+constexpr int kCompareChunk = 64 << 10;
 
 // A refused input line.
 struct Refused : std::runtime_error {
@@ -300,7 +300,7 @@ public:
           image_(std::move(file)),
           fileLength_(image_.size()),
           listChanges_(listChanges),
-          lineOf_(fileLength_ / geometry_.shortestPlace() + 3, 0) {}
+          given_(fileLength_ / geometry_.shortestPlace() + 3, false) {}
 
     void take(long line, const JsonLine& json);
     // Puts what lies past the end of the file in its place; refuses a gap.
@@ -346,7 +346,8 @@ private:
     Bytes image_;
     std::size_t fileLength_;
     bool listChanges_;
-    std::vector<std::uint32_t> lineOf_;  // the line that gave each place, 0 for none
+    std::vector<bool> given_;  // each place of the file, whether a line gave it
+    std::vector<std::pair<std::size_t, long>> unusualLines_;  // place and line, where not a dump's
     std::map<std::size_t, long> laterLines_;
     std::map<std::size_t, Pending> pending_;
     std::size_t lastOffset_ = 0;
@@ -369,16 +370,23 @@ const LayoutNames& Load::namesOf(const Layout& layout) {
 }
 
 long Load::givenBefore(const Place& place, long line) {
-    // Places up to the end of the image so far are told by a table, which
-    // grows only as records are added; others (a record far past the end,
-    // refused in the end) by a map.
-    if (place.index < lineOf_.size() || place.index <= image_.size() / geometry_.shortestPlace() + 1024) {
-        if (place.index >= lineOf_.size()) lineOf_.resize(place.index + 1, 0);
-        const long earlier = lineOf_[place.index];
-        if (earlier == 0) lineOf_[place.index] = static_cast<std::uint32_t>(std::min<long>(line, UINT32_MAX));
-        return earlier;
+    // Places up to the end of the image so far are told by one bit each,
+    // which grow only as records are added; others (a record far past the
+    // end, refused in the end) by a map. A place's line is kept only when it
+    // is not the place's own line in a dump: most often none is.
+    const std::size_t index = place.index;
+    if (index < given_.size() || index <= image_.size() / geometry_.shortestPlace() + 1024) {
+        if (index >= given_.size()) given_.resize(index + 1, false);
+        if (given_[index]) {
+            for (auto it = unusualLines_.rbegin(); it != unusualLines_.rend(); ++it)
+                if (it->first == index) return it->second;
+            return static_cast<long>(index) + 1;
+        }
+        given_[index] = true;
+        if (line != static_cast<long>(index) + 1) unusualLines_.emplace_back(index, line);
+        return 0;
     }
-    const auto [it, added] = laterLines_.emplace(place.index, line);
+    const auto [it, added] = laterLines_.emplace(index, line);
     return added ? 0 : it->second;
 }
 

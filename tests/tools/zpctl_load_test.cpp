@@ -210,6 +210,7 @@ TEST_F(LoadTest, ARefusedLineRefusesTheWholeInput) {
         {"{\"record\":2,\"maximumCalls\":7}", "line 2: \"maximumCalls\" takes a text"},
         {"{\"record\":2,\"maximumCalls\":\"\\u2603\"}", "code page 437 does not have"},
         {"{\"record\":1,\"waitTime\":\"01:00\"}", "line 2: record 1 is given twice (also on line 1)"},
+        {"\n\n{\"record\":2}\n{\"record\":2}", "line 5: record 2 is given twice (also on line 4)"},
         {"{\"record\":2,\"layout\":\"CommParamRecord\",\"partial\":true,\"length\":1,\"bytes\":\"41\"}\n"
          "{\"record\":3}",
          "can only end the file"},
