@@ -1,15 +1,16 @@
 #pragma once
-// One line of JSON as `zpctl load` reads a record: read once, left to right,
-// into values that point into the line. A line comes from anyone's editor or
-// script, so the reader trusts nothing in it: lists and objects nest at most
-// kMaxDepth deep (the reader's own depth is bounded by that, whatever the
-// line holds), a number too large for a double is refused rather than made
-// infinite, and text must be UTF-8. Each refusal says where on the line.
+// One line of JSON as `zpctl load` reads a record, read once, left to right,
+// by the JSON library's event reader into values of the line. A line comes
+// from anyone's editor or script, so nothing in it is trusted: lists and
+// objects nest at most kMaxDepth deep (the reader keeps no stack of its
+// own, whatever the line holds), a number too large for a double is refused
+// rather than made infinite, and text must be UTF-8. Each refusal says
+// where on the line.
 //
 // Only what a record line can use is kept: the members of the object the
 // line is, and the elements of a list that is a member's value. Anything
 // nested deeper is read to the end (so that the line is known to be JSON)
-// and kept only as its kind and its text.
+// and kept only as its kind.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ struct JsonValue {
     bool whole = false;         // a number written without fraction or exponent that fits `integer`
     std::int64_t integer = 0;   // a whole number
     double number = 0;          // every number (a whole one too)
-    std::string_view written;   // the value as the line spells it
+    std::string_view written;   // a number as the line spells it (none for a whole one: see `integer`)
     std::string_view text;      // a string's characters, escapes resolved, as UTF-8
     std::uint32_t first = 0;    // a list: where its elements start in JsonLine::elements
     std::uint32_t count = 0;    // a list: how many
@@ -47,13 +48,22 @@ struct JsonRefusal {
     std::string what;    // notJson: what is wrong there; numberTooLarge: the number as written
 };
 
+// A value as a message shows it: a text in quotes, a number as written,
+// a list or an object by what it is.
+std::string shownValue(const JsonValue& value);
+
 class JsonLine {
 public:
     static constexpr int kMaxDepth = 32;
 
-    // Reads `line` (without its line end). The values read stay valid while
-    // the line's text does, until the next read. Nothing when the line is
-    // one JSON value; otherwise why not.
+    JsonLine();
+    ~JsonLine();
+    JsonLine(const JsonLine&) = delete;
+    JsonLine& operator=(const JsonLine&) = delete;
+
+    // Reads `line` (without its line end). The values read stay valid until
+    // the next read. Nothing when the line is one JSON value; otherwise why
+    // not.
     std::optional<JsonRefusal> read(std::string_view line);
 
     const JsonValue& value() const { return top_; }
@@ -65,30 +75,16 @@ public:
     }
 
 private:
-    std::string_view line_;
-    std::size_t at_ = 0;
-    // The text of strings with escapes; never longer than the line, so that
-    // it is sized once and what points into it stays put.
-    std::string unescaped_;
-    std::size_t unescapedUsed_ = 0;
+    class Events;
+    friend class Events;
+
+    // The text of the line's strings and names. Never longer than the line,
+    // so that it is sized once per line and what points into it stays put.
+    std::string text_;
+    std::size_t textUsed_ = 0;
     JsonValue top_;
     std::vector<JsonMember> members_;
     std::vector<JsonValue> elements_;
-    std::optional<JsonRefusal> refusal_;
-
-    bool fail(JsonRefusal::Why why, std::string what);
-    bool notJson(std::string what) { return fail(JsonRefusal::Why::notJson, std::move(what)); }
-    void skipBlanks();
-    // `depth` is that of the value read; members of the line's object are
-    // kept at depth 1, list elements at depth 2.
-    bool readValue(JsonValue& value, int depth);
-    bool readObject(JsonValue& value, int depth);
-    bool readList(JsonValue& value, int depth);
-    bool readString(std::string_view& text);
-    bool readNumber(JsonValue& value);
-    bool readWord(std::string_view word);
-    bool readEscape(std::size_t& out);
-    bool checkUtf8();
 };
 
 }  // namespace zp::tools

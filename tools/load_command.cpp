@@ -160,7 +160,7 @@ private:
         if (member == nullptr) throw Refused(line, std::string("no \"") + key + "\" number");
         if (!member->value.whole) throw Refused(line, std::string("\"") + key + "\" is no whole number");
         if (member->value.integer > kMostRecords)
-            throw Refused(line, std::string(key) + " " + std::string(member->value.written) +
+            throw Refused(line, std::string(key) + " " + std::to_string(member->value.integer) +
                                     " lies past the end of the file, which would leave a gap");
         return static_cast<long>(member->value.integer);
     }
@@ -502,7 +502,7 @@ void Load::edit(long line, const Place& place, std::span<const JsonMember> membe
     if (const JsonMember* named = memberNamed(members, "layout");
         named != nullptr && (named->value.kind != JsonKind::string || named->value.text != layout.name))
         throw Refused(line, place.label() + " is laid out as " + std::string(layout.name) + ", not as " +
-                                std::string(named->value.written));
+                                shownValue(named->value));
     if (partial == nullptr || !partial->value.truth) {
         editFields(line, place, members, stored, json);
         return;
@@ -640,7 +640,7 @@ void Load::storeField(long line, const Field& field, std::string_view name, cons
             try {
                 view.setNumber(field, value.number);
             } catch (const RuntimeError&) {
-                throw Refused(line, quoted(name) + " cannot hold " + std::string(value.written));
+                throw Refused(line, quoted(name) + " cannot hold " + shownValue(value));
             }
             return;
         }
@@ -754,7 +754,7 @@ Refused refusalOf(long line, const JsonRefusal& refusal) {
     switch (refusal.why) {
         case JsonRefusal::Why::tooDeep:
             return Refused(line, "lists and objects nest more than " + std::to_string(JsonLine::kMaxDepth) +
-                                     " deep (column " + std::to_string(refusal.column) + "); a record nests two");
+                                     " deep; a record's line nests two");
         case JsonRefusal::Why::numberTooLarge:
             return Refused(line, "the number " + refusal.what.substr(0, 40) + (refusal.what.size() > 40 ? "..." : "") +
                                      " (column " + std::to_string(refusal.column) +
