@@ -2,10 +2,12 @@
 // installation, so that a chain keeps the same settings without retyping
 // them screen by screen.
 //
-// Each table is one or more per-store files, copied whole. The files of one
-// store are replaced together (written beside and renamed into place under
-// one commit note), each under the lock of the whole file that the
-// programs' saves respect; a failure leaves that store's old files whole.
+// Each table is one or more per-store files, copied whole; a queue's lines
+// name the store they belong to, and get the key of the store they are
+// copied to. The files of every store are one change: each locked whole (the
+// lock the programs' saves respect) before anything is written, then
+// written beside and renamed into place under one commit note, so that a
+// failure leaves every old file whole.
 
 #include <sys/resource.h>
 
@@ -218,6 +220,9 @@ void help(std::ostream& out) {
            "(default: the current directory), replacing theirs. Stores are given by\n"
            "number (7, 07 or 007) and must be in the store directory. Without TABLE,\n"
            "every table is copied; a table the store FROM does not have is passed over.\n"
+           "A queue line names its store: a copied one names the store it is copied to.\n"
+           "The files of all stores are locked first and replaced together, so that a\n"
+           "file another program is saving stops the copy to every store.\n"
            "\n"
            "Tables:\n";
     for (const Table& table : tables()) {

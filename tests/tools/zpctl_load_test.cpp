@@ -7,6 +7,7 @@
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/files/bytes.h"
+#include "platform/files/record_file.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
@@ -405,6 +406,31 @@ TEST_F(LoadTest, AChangeMadeWhileTheLinesAreReadRefusesTheLoad) {
               std::string::npos)
         << err.str();
     EXPECT_EQ(fileBytes(file("ZPDPCT")), saved);
+}
+
+// Killed at any step of the disk, the load leaves the old file or the new
+// one, and no temporary file once the next program has opened the file.
+TEST_F(LoadTest, AKillAtEveryDiskStepLeavesTheOldFileOrTheNew) {
+    namespace cp = commParamRecord;
+    const Bytes before = cp::layout.newRecord();
+    const std::string lines = "{\"record\":1,\"maximumCalls\":\"07\"}\n{\"record\":2,\"recordKey\":\"T01\"}\n";
+    putFile(file("ZPDPCT"), before);
+    ASSERT_EQ(load({file("ZPDPCT").string()}, lines).status, 0);
+    const Bytes after = fileBytes(file("ZPDPCT"));
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at disk step " + std::to_string(step));
+        putFile(file("ZPDPCT"), before);
+        const int result = testing::crashAtStep(step, [&] { load({file("ZPDPCT").string()}, lines); });
+        ASSERT_TRUE(result == testing::kCrashed || result == 0) << result;
+        { RecordFile next(file("ZPDPCT"), cp::recordLength, OpenMode::readOnly); }
+        const Bytes now = fileBytes(file("ZPDPCT"));
+        EXPECT_TRUE(now == before || now == after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
+        if (result == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+    }
 }
 
 TEST_F(LoadTest, ArgumentsAreChecked) {
