@@ -4,8 +4,8 @@
 // from anyone's editor or script, so nothing in it is trusted: lists and
 // objects nest at most kMaxDepth deep (the reader keeps no stack of its
 // own, whatever the line holds), a number too large for a double is refused
-// rather than made infinite, and text must be UTF-8. Each refusal says
-// where on the line.
+// rather than made infinite, and text must be UTF-8. A refusal says where
+// on the line, where the reader can tell.
 //
 // Only what a record line can use is kept: the members of the object the
 // line is, and the elements of a list that is a member's value. Anything
@@ -44,7 +44,7 @@ struct JsonMember {
 struct JsonRefusal {
     enum class Why { notJson, tooDeep, numberTooLarge };
     Why why;
-    std::size_t column;  // from 1, in bytes
+    std::size_t column;  // from 1, in bytes; 0 for too deep, which the reader does not place
     std::string what;    // notJson: what is wrong there; numberTooLarge: the number as written
 };
 
@@ -68,7 +68,7 @@ public:
 
     const JsonValue& value() const { return top_; }
     // The object's members in the order written (a name given twice is kept
-    // twice: whether that is allowed is the reader's caller's to say).
+    // twice: whether that is allowed is for the caller to say).
     std::span<const JsonMember> members() const { return members_; }
     std::span<const JsonValue> elements(const JsonValue& list) const {
         return std::span<const JsonValue>(elements_).subspan(list.first, list.count);
