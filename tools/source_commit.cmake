@@ -5,10 +5,15 @@
 # changes, so that a build at the same commit compiles nothing again, and a
 # new commit compiles this one file and links the programs.
 #
-#   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE -P tools/source_commit.cmake
+# A commit GIVEN (letters, digits and ".+-_" only) stands for the lookup: a
+# build of a source archive that knows where it comes from.
+#
+#   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE [-DGIVEN=COMMIT] -P tools/source_commit.cmake
 set(commit "unknown")
 find_program(ZP_GIT git)
-if(ZP_GIT)
+if(DEFINED GIVEN AND GIVEN MATCHES "^[0-9A-Za-z.+_-]+$")
+  set(commit "${GIVEN}")
+elseif(ZP_GIT)
   execute_process(COMMAND "${ZP_GIT}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
                   OUTPUT_VARIABLE top RESULT_VARIABLE found ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
   file(REAL_PATH "${SOURCE_DIR}" here)

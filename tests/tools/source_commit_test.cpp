@@ -24,13 +24,15 @@ bool isCommit(const std::string& text) {
 
 int shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const fs::path& path) { return quoted(path.string()); }
 
 class SourceCommitTest : public ::testing::Test {
 protected:
     // What the script writes for the sources in `sources`.
-    std::string commitOf(const fs::path& sources) const {
-        EXPECT_EQ(shell("cmake -DSOURCE_DIR=" + quoted(sources) + " -DOUTPUT=" + quoted(output()) + " -P " +
+    std::string commitOf(const fs::path& sources, const std::string& given = "") const {
+        EXPECT_EQ(shell("cmake -DSOURCE_DIR=" + quoted(sources) + " -DOUTPUT=" + quoted(output()) +
+                        (given.empty() ? "" : " -DGIVEN=" + quoted(given)) + " -P " +
                         quoted(fs::path(ZP_SOURCE_DIR) / "tools" / "source_commit.cmake")),
                   0);
         const std::string text = testing::fileText(output());
@@ -52,6 +54,9 @@ TEST_F(SourceCommitTest, NamesTheCommitOfTheSourcesOwnWorkTree) {
     fs::create_directories(tree() / "src");
     testing::putFile(tree() / "src" / "a.cpp", Bytes{'a'});
     EXPECT_EQ(commitOf(tree()), "unknown");
+    // A source archive's build told its commit; nothing else than a name of one.
+    EXPECT_EQ(commitOf(tree(), "1.4-3a9f"), "1.4-3a9f");
+    EXPECT_EQ(commitOf(tree(), "x\";system(\"id"), "unknown");
     if (shell("git --version") != 0) GTEST_SKIP() << "no git";
 
     ASSERT_EQ(shell(git("init -q") + " && " + git("add .") + " && " + git("commit -q -m first")), 0);
