@@ -283,7 +283,24 @@ int dumpDataFile(const fs::path& path, const std::string& name, int pollingFileT
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: zpctl dump [--type N] FILE\n";
+constexpr const char* kUsage =
+    "usage: zpctl dump [--type N] [--layout NAME] FILE\n"
+    "       zpctl dump --list-layouts\n";
+
+namespace {
+
+void listLayouts(std::ostream& out) {
+    out << "FILE          OPTION    RECORDS\n";
+    for (const LayoutListing& listing : layoutListings()) {
+        std::string line = listing.file;
+        line.resize(std::max<std::size_t>(line.size() + 1, 14), ' ');
+        line += listing.option;
+        line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+        out << line << listing.records << "\n";
+    }
+}
+
+}  // namespace
 
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (asksForHelp(args)) {
@@ -295,25 +312,59 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
                "passwords are never shown.\n"
                "\n"
                "A polling parameter file (ZPD055.001) carries no mark of its file type:\n"
-               "--type N (1-4) names the layout to read it with.\n";
+               "--type N (1-4) names the layout to read it with.\n"
+               "\n"
+               "  --layout NAME   read FILE with the layout of the file NAME (ZPDPCT,\n"
+               "                  ZPDMISC.NNN, or its records' layout: CommParamRecord),\n"
+               "                  whatever FILE is called: a copy, ZPDPCT.orig\n"
+               "  --list-layouts  the layouts there are, by file\n";
         return 0;
     }
     int pollingFileType = 0;
-    Args rest = args;
-    if (rest.size() == 3 && rest[0] == "--type") {
-        if (rest[1].size() != 1 || rest[1][0] < '1' || rest[1][0] > '4') {
-            err << "zpctl dump: --type takes a file type 1-4\n";
+    std::optional<std::string> layout;
+    std::vector<std::string> files;
+    bool list = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--type" && i + 1 < args.size()) {
+            const std::string& type = args[++i];
+            if (type.size() != 1 || type[0] < '1' || type[0] > '4') {
+                err << "zpctl dump: --type takes a file type 1-4\n";
+                return 2;
+            }
+            pollingFileType = type[0] - '0';
+        } else if (args[i] == "--layout" && i + 1 < args.size()) {
+            layout = args[++i];
+        } else if (args[i] == "--list-layouts") {
+            list = true;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            err << "zpctl dump: unknown option " << args[i] << "\n" << kUsage;
+            return 2;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (list) {
+        if (!files.empty() || layout || pollingFileType != 0) {
+            err << kUsage;
             return 2;
         }
-        pollingFileType = rest[1][0] - '0';
-        rest.erase(rest.begin(), rest.begin() + 2);
+        listLayouts(out);
+        return 0;
     }
-    if (rest.size() != 1) {
+    if (files.size() != 1) {
         err << kUsage;
         return 2;
     }
-    const fs::path path = rest[0];
-    const std::string name = path.filename().string();
+    const fs::path path = files.front();
+    std::string name = path.filename().string();
+    if (layout) {
+        const std::optional<std::string> named = fileNamedByLayout(*layout);
+        if (!named) {
+            err << "zpctl dump: no layout \"" << *layout << "\" (zpctl dump --list-layouts lists them)\n";
+            return 2;
+        }
+        name = *named;
+    }
     const bool pollingParameters = isNamed(name, polling::parameterFile);
     if (pollingParameters != (pollingFileType != 0)) {
         err << (pollingParameters ? "zpctl dump: a polling parameter file needs --type N (1-4)\n"
@@ -324,7 +375,8 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::optional<KnownFile> known =
         pollingParameters ? pollingFile(pollingFileType) : storeControlFile ? std::nullopt : knownFile(name);
     if (!storeControlFile && !known) {
-        err << "zpctl dump: no record layout is known for " << name << "\n";
+        err << "zpctl dump: no record layout is known for " << name
+            << " (--layout NAME reads it as another file; zpctl dump --list-layouts lists them)\n";
         return 2;
     }
     return dumpDataFile(path, name, pollingFileType, out, err);

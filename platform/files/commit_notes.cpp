@@ -268,6 +268,44 @@ fs::path writeCommitNote(const fs::path& directory, const std::vector<fs::path>&
     return note;
 }
 
+namespace {
+
+// The directories whose tidying a TidyingOnce of this process has taken over.
+std::vector<fs::path>& tidiedByTheirWriter() {
+    static std::vector<fs::path> directories;
+    return directories;
+}
+
+// One spelling of a directory: "data" and "data/" are the same.
+fs::path spelling(const fs::path& directory) { return (directory / "").lexically_normal(); }
+
+bool isTidiedByItsWriter(const fs::path& directory) {
+    const std::vector<fs::path>& directories = tidiedByTheirWriter();
+    return !directories.empty() &&
+           std::find(directories.begin(), directories.end(), spelling(directory)) != directories.end();
+}
+
+}  // namespace
+
+TidyingOnce::TidyingOnce(const fs::path& directory) : directory_(spelling(directory)) {
+    tidiedByTheirWriter().push_back(directory_);
+}
+
+TidyingOnce::~TidyingOnce() {
+    std::vector<fs::path>& directories = tidiedByTheirWriter();
+    if (const auto it = std::find(directories.begin(), directories.end(), directory_); it != directories.end())
+        directories.erase(it);
+}
+
+void TidyingOnce::now() const {
+    struct Aside {
+        std::vector<fs::path> kept;
+        Aside() { std::swap(kept, tidiedByTheirWriter()); }
+        ~Aside() { std::swap(kept, tidiedByTheirWriter()); }
+    } aside;
+    finishInterruptedRewrites(directory_);
+}
+
 std::vector<Leftover> interruptedRewrites(const fs::path& directory) {
     std::vector<Leftover> leftovers;
     struct stat self {};
@@ -311,6 +349,7 @@ std::optional<fs::path> unfinishedReplacementOf(const fs::path& path) {
 }
 
 std::vector<Leftover> finishInterruptedRewrites(const fs::path& directory) {
+    if (isTidiedByItsWriter(directory)) return {};
     std::vector<Leftover> leftovers = interruptedRewrites(directory);
     struct stat self {};
     const Trust trust{::stat(directory.c_str(), &self) == 0 ? self.st_uid : ::geteuid()};

@@ -78,4 +78,21 @@ std::optional<std::filesystem::path> unfinishedReplacementOf(const std::filesyst
 // other machines, and those refused.
 std::vector<Leftover> finishInterruptedRewrites(const std::filesystem::path& directory);
 
+// For a tool that writes many files of one directory in one go: while one
+// lives, this process's opens and rewrites leave what interrupted rewrites
+// left in the directory alone, and its owner finishes that itself with
+// now(), once, when it holds the locks of every file it is about to write
+// (so that no writer of those files can leave anything behind after it).
+class TidyingOnce {
+public:
+    explicit TidyingOnce(const std::filesystem::path& directory);
+    ~TidyingOnce();
+    TidyingOnce(const TidyingOnce&) = delete;
+    TidyingOnce& operator=(const TidyingOnce&) = delete;
+    void now() const;
+
+private:
+    std::filesystem::path directory_;
+};
+
 }  // namespace zp
