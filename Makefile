@@ -96,7 +96,7 @@ fuzz: fuzz-targets
 # Measures the programs make run starts, in the same optimised build, beside
 # dialog and whiptail (installed by bench/run.sh when missing, as root).
 bench: programs
-	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); a few minutes"
+	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); about a quarter of an hour (BENCH_ROUNDS=4 for a quick look)"
 	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
 
 # The pictures of every screen in docs/screens/ and their gallery page: the

@@ -2,21 +2,29 @@
 """Measures the suite's screens beside dialog and whiptail, in a pseudo-terminal of 80 x 25.
 
 Run by bench/run.sh, which builds and finds the programs:
-  measure.py --suite BIN INSTALLATION BLOCK5 [--compaction PROGRAM] [--peer NAME]...
+  measure.py --suite BIN INSTALLATION INSTALLATION98 BLOCK [--compaction PROGRAM] [--peer NAME]...
 
 Every measurement is taken in rounds; each round runs every program and peer
 once, in an order that turns by one each round, so that a slow moment of the
 machine falls on all of them alike. Two floors are measured in the same
-rounds and subtracted: the pty floor (`echo -n x`: a process started on the
-pty until its byte arrives) from the times to a first screen, the exec floor
-(a shell that reads a key and then execs `echo -n x`) from the hand-overs. A
-screen counts as complete when its marker text has come and the program then
-sends nothing for a while; its time is that of its last byte.
+rounds: the pty floor (`echo -n x`: a process started on the pty until its
+byte arrives) for the times to a first screen, the exec floor (a shell that
+reads a key and then execs `echo -n x`) for the hand-overs. A time is taken
+above the floor of its own round, and a ratio against a peer is taken in each
+round, of the two times above that round's floor; the tables give the median
+of the rounds with their spread (min-max). A screen counts as complete when
+its marker text has come and the program then sends nothing for a while; its
+time is that of its last byte.
+
+Every action's bytes are shown beside the cells it changed on the screen, as
+an 80 x 25 screen model (bench/screen_model.py, on pyte) plays them: one byte
+a changed cell is the floor no terminal protocol goes below for long.
 """
 
 import argparse
 import datetime
 import fcntl
+import json
 import os
 import platform
 import pty
@@ -31,15 +39,20 @@ import tempfile
 import termios
 import time
 
+from screen_model import Model, changed, glyph_bytes
+
 ROWS, COLUMNS = 25, 80
-QUIET = 0.12          # no output for this long: the screen is complete
-ROUNDS = int(os.environ.get("BENCH_ROUNDS", "20"))
+QUIET = float(os.environ.get("BENCH_QUIET", "0.06"))  # no output for this long: the screen is complete
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "12"))
 IDLE_SECONDS = float(os.environ.get("BENCH_IDLE_SECONDS", "5"))
 TERMINALS = os.environ.get("BENCH_TERMINALS", "xterm-256color tmux-256color").split()
 TICKS = os.sysconf("SC_CLK_TCK")
+BYTES_PER_CELL_GOAL = 1.6
+TINY_MS = 0.05  # a peer time above its floor smaller than this gives no ratio that round
 
 F1 = b"\x1bOP"
-DOWN, UP, ENTER = b"\x1b[B", b"\x1b[A", b"\r"
+DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
+PGDN, PGUP = b"\x1b[6~", b"\x1b[5~"
 TYPED = b"960"
 
 MAIN_MENU = ["Store control", "Store communications", "Time clock communications", "System options",
@@ -47,15 +60,39 @@ MAIN_MENU = ["Store control", "Store communications", "Time clock communications
              "Polling parameters", "Reset ring-out files", "Reset projection history", "Select store",
              "Quit to the shell"]
 OPTIONS_MENU = ["System setup", "Printer setup", "Modem setup", "Exit to main menu"]
-# Words of the last lines of those menus. Whole phrases cannot be looked for:
-# the programs move the cursor over blanks the terminal already shows.
+# Words of the last lines the screens paint. Whole phrases cannot always be
+# looked for: the programs move the cursor over what the terminal shows.
 MAIN_MARKER, OPTIONS_MARKER = b"shell", b"main"
+
+# The main menu's hand-overs: item, the program's first screen (a word it
+# paints last), and the key back to the main menu (None: the way back saves
+# and restarts the suite, and is left out).
+HANDOVERS = [
+    (1, "store list", b"scroll", F1),
+    (2, "store communications", b"Modem", F1),
+    (3, "time clock communications", b"Modem", F1),
+    (4, "system options", OPTIONS_MARKER, F1),
+    (5, "disk drive specifications", b"previous", None),
+    (6, "hourly figures", b"Hour", F1),
+    (7, "employee availability", b"search", F1),
+    (9, "polling parameters", b"number", F1),
+    (10, "reset ring-out files", b"main menu", F1),
+    (11, "reset projection history", b"main menu", F1),
+]
+
+
+def infocmp_flag(term, name):
+    try:
+        out = subprocess.run(["infocmp", "-1", term], capture_output=True, text=True).stdout
+    except OSError:
+        return False
+    return any(line.strip() == name + "," for line in out.splitlines())
 
 
 class Session:
-    """A program on a pty of its own."""
+    """A program on a pty of its own; its output also goes to a screen model."""
 
-    def __init__(self, argv, env, cwd=None):
+    def __init__(self, argv, env, model, cwd=None):
         self.start = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
@@ -70,6 +107,8 @@ class Session:
         self.pid, self.fd = pid, fd
         self.output = b""
         self.alive = True
+        self.model = model
+        self.glyphs = 0
 
     def read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
@@ -86,9 +125,11 @@ class Session:
 
     def burst(self, marker=b"", timeout=10.0):
         """Reads until `marker` has come and the program then stays quiet.
-        Returns (bytes, time of the last byte or None)."""
+        Returns (bytes, time of the last byte or None, cells changed). The
+        model is fed once the burst is over, so that it costs the times nothing."""
         got, last = b"", None
         deadline = time.monotonic() + timeout
+        before = self.model.cells()
         while self.alive and time.monotonic() < deadline:
             done = marker in got and (got or not marker)
             data = self.read(QUIET if done else min(0.5, deadline - time.monotonic()))
@@ -97,7 +138,10 @@ class Session:
                 last = time.monotonic()
             elif done:
                 break
-        return got, last
+        self.model.feed(got)
+        after = self.model.cells()
+        self.glyphs = glyph_bytes(before, after)
+        return got, last, changed(before, after)
 
     def send(self, data):
         # Cursor keys in application mode once the program has asked for it.
@@ -144,61 +188,77 @@ class Bench:
     def __init__(self, args, term):
         self.args = args
         self.term = term
+        self.bce = infocmp_flag(term, "bce")
         self.env = dict(os.environ, TERM=term, LC_ALL="C.UTF-8", ZP_SPEAKER="silent")
         for name in ("ZP_COMMON", "ZP_COMMON_TEMP", "ZP_TTY_STATE"):
             self.env.pop(name, None)
-        self.samples = {}
+        self.samples = {}   # (subject, measure) -> {round: value}
         self.errors = {}
+        self.round = 0
         self.work = tempfile.mkdtemp(prefix="zp-bench-")
+        self.env["ZP_PRINTER"] = "file:" + os.path.join(self.work, "printed")
 
     def note(self, subject, measure, value):
         if value is not None:
-            self.samples.setdefault((subject, measure), []).append(value)
+            self.samples.setdefault((subject, measure), {})[self.round] = value
 
     def failed(self, subject, why):
         self.errors.setdefault(subject, why)
 
+    def model(self):
+        return Model(self.bce)
+
     # ---- the programs -------------------------------------------------------
 
-    def suite_env(self, function_code=None):
-        bin_dir, _, block = self.args.suite
+    def suite_env(self, function_code=None, store=None):
+        bin_dir, _, _, block = self.args.suite
         copy = os.path.join(self.work, "block")
         shutil.copyfile(block, copy)
+        settings = []
         if function_code is not None:
-            subprocess.run([os.path.join(bin_dir, "zpctl"), "block", "set", copy,
-                            "functionCode=%d" % function_code], check=True, stdout=subprocess.DEVNULL)
-        for left in (copy + ".screen",):
-            if os.path.exists(left):
-                os.remove(left)
+            settings.append("functionCode=%d" % function_code)
+        if store is not None:
+            settings.append("storeNumber=%s" % store)
+        if settings:
+            subprocess.run([os.path.join(bin_dir, "zpctl"), "block", "set", copy] + settings, check=True,
+                           stdout=subprocess.DEVNULL)
+        if os.path.exists(copy + ".screen"):
+            os.remove(copy + ".screen")
         return dict(self.env, ZP_COMMON=copy)
 
-    def suite(self, program, function_code=None):
-        bin_dir, installation, _ = self.args.suite
-        return Session([os.path.join(bin_dir, program)], self.suite_env(function_code), installation)
+    def suite(self, program, function_code=None, store="001", installation=None):
+        bin_dir, standard, _, _ = self.args.suite
+        return Session([os.path.join(bin_dir, program)], self.suite_env(function_code, store), self.model(),
+                       installation or standard)
 
-    def peer_menu_argv(self, peer, items, title="Main Menu"):
+    def peer_menu_argv(self, peer, items, title="Main Menu", height=None):
+        shown = height or len(items)
         argv = [peer, "--notags" if peer == "whiptail" else "--no-tags", "--menu", title,
-                str(len(items) + 7), "34", str(len(items))]
+                str(shown + 7), "34", str(shown)]
         for number, item in enumerate(items, 1):
             argv += [str(number), item]
         return argv
 
     def first_screen(self, subject, session, marker):
-        got, last = session.burst(marker)
+        got, last, cells = session.burst(marker)
         if last is None or marker not in got:
             self.failed(subject, "no first screen (output %r)" % session.output[-160:])
             return False
         self.note(subject, "first_ms", (last - session.start) * 1000)
         self.note(subject, "first_bytes", len(got))
+        self.note(subject, "first_cells", cells)
         return True
 
-    def moves(self, subject, session, keys):
-        costs = [len(session.key(key)[0]) for key in keys]
-        self.note(subject, "move_bytes", statistics.mean(costs))
-
-    def typing(self, subject, session):
-        costs = [len(session.key(bytes([c]))[0]) for c in TYPED]
-        self.note(subject, "typed_bytes", statistics.mean(costs))
+    def actions(self, subject, session, keys, marker=b""):
+        """The mean bytes and cells changed of the keys, one key an action."""
+        results, glyphs = [], []
+        for key in keys:
+            results.append(session.key(key, marker))
+            glyphs.append(session.glyphs)
+        self.note(subject, "action_bytes", statistics.mean(len(r[0]) for r in results))
+        self.note(subject, "action_cells", statistics.mean(r[2] for r in results))
+        self.note(subject, "action_glyphs", statistics.mean(glyphs))
+        return results
 
     def peak(self, subject, session):
         try:
@@ -209,18 +269,18 @@ class Bench:
     # ---- one measurement each; a round runs them all -----------------------
 
     def pty_floor(self):
-        session = Session(["echo", "-n", "x"], self.env)
-        got, last = session.burst(b"x")
+        session = Session(["echo", "-n", "x"], self.env, self.model())
+        got, last, _ = session.burst(b"x")
         if last is not None:
             self.note("pty floor", "first_ms", (last - session.start) * 1000)
         session.end()
 
     def exec_floor(self):
-        session = Session(["sh", "-c", "read k; exec echo -n x"], self.env)
+        session = Session(["sh", "-c", "read k; exec echo -n x"], self.env, self.model())
         time.sleep(0.05)  # the shell is waiting in its read
         started = time.monotonic()
         session.send(ENTER)
-        got, last = session.burst(b"x")
+        got, last, _ = session.burst(b"x")
         if last is not None:
             self.note("exec floor", "handover_ms", (last - started) * 1000)
         session.end()
@@ -229,59 +289,168 @@ class Bench:
         subject = "zp0000 main menu"
         session = self.suite("zp0000")
         if self.first_screen(subject, session, MAIN_MARKER):
-            self.moves(subject, session, [DOWN] * 4 + [UP] * 4)
+            self.actions("zp0000 menu move", session, [DOWN] * 4 + [UP] * 4)
             self.peak(subject, session)
         session.end()
 
+    def suite_start(self):
+        bin_dir, installation, _, _ = self.args.suite
+        env = dict(self.env, TMPDIR=self.work)
+        session = Session([os.path.join(bin_dir, "zp0copyr")], env, self.model(), installation)
+        self.first_screen("zp0copyr start", session, MAIN_MARKER)
+        session.end()
+
     def options_menu_and_field(self):
-        menu, field = "zp0005 menu", "zp0005 field"
         session = self.suite("zp0005", function_code=9)
-        if self.first_screen(menu, session, OPTIONS_MARKER):
-            self.moves(menu, session, [DOWN] * 3 + [UP] * 3)
+        if self.first_screen("zp0005 system options", session, OPTIONS_MARKER):
+            self.actions("zp0005 menu move", session, [DOWN] * 3 + [UP] * 3)
             # Modem setup: its port kept, then digits typed into the speed field.
             session.key(DOWN)
             session.key(DOWN)
-            got, _ = session.key(ENTER, b"Speed")
+            got, _, _ = session.key(ENTER, b"Speed")
             if b"Speed" not in got:
-                self.failed(field, "no modem setup (output %r)" % session.output[-160:])
+                self.failed("zp0005 typed key", "no modem setup (output %r)" % session.output[-160:])
             else:
                 session.key(ENTER)
-                self.typing(field, session)
-            self.peak(menu, session)
+                self.actions("zp0005 typed key", session, [bytes([c]) for c in TYPED])
+            self.peak("zp0005 system options", session)
         session.end()
 
-    def suite_handover(self):
-        subject = "zp0000 -> zp0005"
+    def store_list(self, stores):
+        _, standard, many, _ = self.args.suite
+        subject = "zp0050 store list, %d stores" % stores
+        session = self.suite("zp0050", function_code=1, installation=many if stores > 14 else standard)
+        if self.first_screen(subject, session, b"scroll"):
+            # From the middle of the list: every move scrolls it.
+            for _ in range(6):
+                session.key(DOWN)
+            self.actions("store list move, %d stores" % stores, session, [DOWN] * 3 + [UP] * 3)
+            self.actions("store list page, %d stores" % stores, session, [PGDN, PGUP])
+            self.peak(subject, session)
+        session.end()
+
+    def polling(self):
+        """zp0055: its first screen, the error box, the lookup array's page turn."""
+        session = self.suite("zp0055")
+        if not self.first_screen("zp0055 file type", session, b"number"):
+            session.end()
+            return
+        session.key(b"1", b"selection")
+        # No such item on the financial array menu: the data-entry error box.
+        got, _, cells = session.key(b"Z", b"Esc")
+        if b"Esc" not in got:
+            self.failed("error box open", "no error box (output %r)" % session.output[-160:])
+        else:
+            self.note("error box open", "action_bytes", len(got))
+            self.note("error box open", "action_cells", cells)
+            self.note("error box open", "action_glyphs", session.glyphs)
+            got, _, cells = session.key(ESC)
+            self.note("error box close", "action_bytes", len(got))
+            self.note("error box close", "action_cells", cells)
+            self.note("error box close", "action_glyphs", session.glyphs)
+        session.key(b"U", b"next page")
+        if b"next page" not in session.output[-3000:]:
+            self.failed("lookup page turn", "no lookup array (output %r)" % session.output[-160:])
+        else:
+            results = []
+            for letter in (b"N", b"P"):
+                typed = session.key(letter)
+                glyphs = session.glyphs
+                turned = session.key(ENTER, b"page")
+                results.append((len(typed[0]) + len(turned[0]), typed[2] + turned[2], glyphs + session.glyphs))
+            self.note("lookup page turn", "action_bytes", statistics.mean(r[0] for r in results))
+            self.note("lookup page turn", "action_cells", statistics.mean(r[1] for r in results))
+            self.note("lookup page turn", "action_glyphs", statistics.mean(r[2] for r in results))
+        session.end()
+
+    def cross_reference(self):
+        session = self.suite("zp0055", store="004")
+        if self.first_screen("hand-over start", session, b"number"):
+            session.key(b"3", b"selection")
+            session.key(b"I", b"selection")
+            session.key(ENTER, b"completed")
+            if b"completed" not in session.output[-3000:]:
+                self.failed("cross reference wrap", "no on-hand table (output %r)" % session.output[-160:])
+            else:
+                # Back from entry 1 to entry 40, and on again to entry 1.
+                self.actions("cross reference wrap", session, [UP, ENTER])
+        session.end()
+
+    def file_reset(self):
+        session = self.suite("zp0150", function_code=1)
+        self.first_screen("zp0150 reset ring-out", session, b"main menu")
+        session.end()
+
+    def handover(self, item, name, marker, back):
+        forward, backward = "zp0000 -> %s" % name, "%s -> zp0000" % name
         session = self.suite("zp0000")
         if self.first_screen("hand-over start", session, MAIN_MARKER):
-            for _ in range(3):
+            for _ in range(item - 1):
                 session.key(DOWN)
             started = time.monotonic()
             session.send(ENTER)
-            got, last = session.burst(OPTIONS_MARKER)
-            if last is None or OPTIONS_MARKER not in got:
-                self.failed(subject, "no System Options screen (output %r)" % session.output[-160:])
+            got, last, cells = session.burst(marker)
+            if last is None or marker not in got:
+                self.failed(forward, "no first screen (output %r)" % session.output[-160:])
             else:
-                self.note(subject, "handover_ms", (last - started) * 1000)
-                self.note(subject, "handover_bytes", len(got))
-                self.peak("zp0005 menu", session)
+                self.note(forward, "handover_ms", (last - started) * 1000)
+                self.note(forward, "handover_bytes", len(got))
+                self.note(forward, "handover_cells", cells)
+                if back is not None:
+                    started = time.monotonic()
+                    session.send(back)
+                    got, last, cells = session.burst(MAIN_MARKER)
+                    if last is None or MAIN_MARKER not in got:
+                        self.failed(backward, "no main menu (output %r)" % session.output[-160:])
+                    else:
+                        self.note(backward, "handover_ms", (last - started) * 1000)
+                        self.note(backward, "handover_bytes", len(got))
+                        self.note(backward, "handover_cells", cells)
         session.end()
 
     def peer_menu(self, peer, items, size):
         subject = "%s menu %d" % (peer, size)
         marker = MAIN_MARKER if items is MAIN_MENU else OPTIONS_MARKER
-        session = Session(self.peer_menu_argv(peer, items), self.env)
+        session = Session(self.peer_menu_argv(peer, items), self.env, self.model())
         if self.first_screen(subject, session, marker):
-            self.moves(subject, session, [DOWN] * (size - 1) + [UP] * (size - 1) if size < 5 else
-                       [DOWN] * 4 + [UP] * 4)
+            keys = [DOWN] * (size - 1) + [UP] * (size - 1) if size < 5 else [DOWN] * 4 + [UP] * 4
+            self.actions("%s menu move, %d items" % (peer, size), session, keys)
             self.peak(subject, session)
+        session.end()
+
+    def store_lines(self):
+        """The store list's lines of the installation of 98 stores, for the peers' lists."""
+        if not hasattr(self, "_store_lines"):
+            bin_dir, _, many, _ = self.args.suite
+            dump = subprocess.run([os.path.join(bin_dir, "zpctl"), "dump", os.path.join(many, "data", "ZPD010")],
+                                  capture_output=True, text=True).stdout
+            lines = []
+            for line in dump.splitlines():
+                record = json.loads(line)
+                if record.get("layout") == "StoreDirectoryEntry" and record.get("storeNumber", "").strip():
+                    lines.append("0%s \u25a0 %s" % (record["storeNumber"], record["storeName"].rstrip()))
+            self._store_lines = lines
+        return self._store_lines
+
+    def peer_list(self, peer):
+        """The stores of the store list in a menu, 10 shown: a move at its
+        bottom scrolls it, as every move of the store list does."""
+        subject = "%s list of the stores" % peer
+        lines = self.store_lines()
+        session = Session(self.peer_menu_argv(peer, lines, "Stores", height=10), self.env, self.model())
+        if self.first_screen(subject, session, lines[9][-6:].encode()):
+            self.actions("%s list bar move" % peer, session, [DOWN] * 3 + [UP] * 3)
+            for _ in range(9):
+                session.key(DOWN)
+            self.actions("%s list move" % peer, session, [DOWN] * 3)
+            self.actions("%s list page" % peer, session, [PGDN, PGUP])
         session.end()
 
     def peer_input(self, peer):
         subject = "%s inputbox" % peer
-        session = Session([peer, "--inputbox", "Modem Speed", "10", "50"], self.env)
+        session = Session([peer, "--inputbox", "Modem Speed", "10", "50"], self.env, self.model())
         if self.first_screen(subject, session, b"Speed"):
-            self.typing(subject, session)
+            self.actions("%s typed key" % peer, session, [bytes([c]) for c in TYPED])
             self.peak(subject, session)
         session.end()
 
@@ -289,23 +458,28 @@ class Bench:
         subject = "%s; exec %s" % (peer, peer)
         first = " ".join("'%s'" % a for a in self.peer_menu_argv(peer, MAIN_MENU))
         second = " ".join("'%s'" % a for a in self.peer_menu_argv(peer, MAIN_MENU, "Main Menu again"))
-        session = Session(["sh", "-c", "%s 2>/dev/null; exec %s" % (first, second)], self.env)
+        session = Session(["sh", "-c", "%s 2>/dev/null; exec %s" % (first, second)], self.env, self.model())
         if self.first_screen("hand-over start", session, MAIN_MARKER):
             started = time.monotonic()
             session.send(ENTER)
-            got, last = session.burst(MAIN_MARKER)
+            got, last, cells = session.burst(MAIN_MARKER)
             if last is None or MAIN_MARKER not in got:
                 self.failed(subject, "no second screen (output %r)" % session.output[-160:])
             else:
                 self.note(subject, "handover_ms", (last - started) * 1000)
                 self.note(subject, "handover_bytes", len(got))
+                self.note(subject, "handover_cells", cells)
         session.end()
 
     def jobs(self):
-        jobs = [self.pty_floor, self.exec_floor, self.main_menu, self.options_menu_and_field, self.suite_handover]
+        jobs = [self.pty_floor, self.exec_floor, self.main_menu, self.suite_start, self.options_menu_and_field,
+                lambda: self.store_list(14), lambda: self.store_list(98), self.polling, self.cross_reference,
+                self.file_reset]
+        jobs += [lambda h=h: self.handover(*h) for h in HANDOVERS]
         for peer in self.args.peer:
             jobs += [lambda p=peer: self.peer_menu(p, MAIN_MENU, 13), lambda p=peer: self.peer_menu(p, OPTIONS_MENU, 4),
-                     lambda p=peer: self.peer_input(p), lambda p=peer: self.peer_handover(p)]
+                     lambda p=peer: self.peer_list(p), lambda p=peer: self.peer_input(p),
+                     lambda p=peer: self.peer_handover(p)]
         return jobs
 
     # ---- the compaction beside sort -s ---------------------------------------
@@ -358,10 +532,8 @@ class Bench:
         """CPU and wake-ups of programs waiting at a prompt, all at once."""
         waiting = [("zp0000 main menu", self.suite("zp0000"), MAIN_MARKER)]
         for peer in self.args.peer:
-            waiting.append(("%s menu 13" % peer, Session(self.peer_menu_argv(peer, MAIN_MENU), self.env),
+            waiting.append(("%s menu 13" % peer, Session(self.peer_menu_argv(peer, MAIN_MENU), self.env, self.model()),
                             MAIN_MARKER))
-            waiting.append(("%s inputbox" % peer, Session([peer, "--inputbox", "Modem Speed", "10", "50"], self.env),
-                            b"Speed"))
         ready = [(subject, session) for subject, session, marker in waiting if marker in session.burst(marker)[0]]
         before = {subject: session.stat() for subject, session in ready}
         end = time.monotonic() + IDLE_SECONDS
@@ -381,6 +553,7 @@ class Bench:
         inputs = self.compaction_inputs() if self.args.compaction else {}
         checked = {}
         for number in range(ROUNDS):
+            self.round = number
             sys.stderr.write("\r%s: round %d of %d" % (self.term, number + 1, ROUNDS))
             sys.stderr.flush()
             turn = number % len(jobs)
@@ -388,27 +561,41 @@ class Bench:
                 job()
             if inputs:
                 self.compaction(inputs, checked)
+        self.round = ROUNDS
         sys.stderr.write("\r%s: idle programs, %g s\n" % (self.term, IDLE_SECONDS))
         self.idle()
         shutil.rmtree(self.work, ignore_errors=True)
         return checked
 
-    # ---- the tables ------------------------------------------------------------
+    # ---- figures ------------------------------------------------------------
 
     def values(self, subject, measure, floor=None):
-        values = self.samples.get((subject, measure))
-        if not values:
+        """The values of the rounds, each above its round's floor."""
+        found = self.samples.get((subject, measure))
+        if not found:
             return None
-        if floor is not None:
-            base = self.values(*floor)
-            if base is None:
-                return None
-            values = [v - base[0] for v in values]
-        return statistics.median(values), min(values), max(values)
+        if floor is None:
+            return list(found.values())
+        base = self.samples.get(floor, {})
+        return [v - base[r] for r, v in found.items() if r in base] or None
+
+    def summary(self, subject, measure, floor=None):
+        v = self.values(subject, measure, floor)
+        return None if not v else (statistics.median(v), min(v), max(v))
 
     def median(self, subject, measure, floor=None):
-        v = self.values(subject, measure, floor)
+        v = self.summary(subject, measure, floor)
         return v[0] if v else None
+
+    def ratios(self, ours, theirs, measure, floor):
+        """Per round: our time above the round's floor over the peer's."""
+        a, b = self.samples.get((ours, measure), {}), self.samples.get((theirs, measure), {})
+        base = self.samples.get(floor, {})
+        out = []
+        for r in a:
+            if r in b and r in base and b[r] - base[r] > TINY_MS:
+                out.append((a[r] - base[r]) / (b[r] - base[r]))
+        return None if not out else (statistics.median(out), min(out), max(out), len(out))
 
 
 FIRST_FLOOR = ("pty floor", "first_ms")
@@ -418,79 +605,150 @@ HANDOVER_FLOOR = ("exec floor", "handover_ms")
 def spread(v, digits=1):
     if v is None:
         return "-"
-    median, low, high = v
-    return "%.*f (%.*f-%.*f)" % (digits, median, digits, low, digits, high)
+    return "%.*f (%.*f-%.*f)" % (digits, v[0], digits, v[1], digits, v[2])
 
 
-def plain(v, digits=0):
-    return "-" if v is None else "%.*f" % (digits, v[0])
+def number(v, digits=0):
+    return "-" if v is None else "%.*f" % (digits, v)
 
 
-def figures_table(bench, subjects):
-    columns = [
-        ("first screen ms", lambda s: spread(bench.values(s, "first_ms", FIRST_FLOOR))),
-        ("bytes", lambda s: plain(bench.values(s, "first_bytes"))),
-        ("B/move", lambda s: plain(bench.values(s, "move_bytes"), 1)),
-        ("B/key", lambda s: plain(bench.values(s, "typed_bytes"), 1)),
-        ("hand-over ms", lambda s: spread(bench.values(s, "handover_ms", HANDOVER_FLOOR))),
-        ("B", lambda s: plain(bench.values(s, "handover_bytes"))),
-        ("run ms", lambda s: spread(bench.values(s, "run_ms"))),
-        ("peak kB", lambda s: plain(bench.values(s, "peak_kb"))),
-        ("idle CPU ms", lambda s: plain(bench.values(s, "idle_cpu_ms"))),
-        ("wake-ups", lambda s: plain(bench.values(s, "idle_wakeups"))),
-    ]
-    rows = [[s] + [f(s) for _, f in columns] for s in subjects]
-    header = ["subject"] + [name for name, _ in columns]
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
-    lines = ["  ".join(h.ljust(widths[0]) if i == 0 else h.rjust(widths[i]) for i, h in enumerate(header))]
-    for r in rows:
-        lines.append("  ".join(c.ljust(widths[0]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(r)))
+def table(header, rows, left=(0,)):
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    lines = []
+    for r in [header] + rows:
+        lines.append("  ".join(str(c).ljust(widths[i]) if i in left else str(c).rjust(widths[i])
+                               for i, c in enumerate(r)).rstrip())
     return lines
 
 
+def per_cell(b, c):
+    return None if b is None or not c else b / c
+
+
+def first_screen_rows(bench, subjects):
+    rows = []
+    for s in subjects:
+        b, c = bench.median(s, "first_bytes"), bench.median(s, "first_cells")
+        rows.append([s, spread(bench.summary(s, "first_ms", FIRST_FLOOR)), number(b), number(c),
+                     number(per_cell(b, c), 2), number(bench.median(s, "peak_kb"))])
+    return table(["first screen", "ms above floor", "bytes", "cells", "B/cell", "peak kB"], rows)
+
+
+# Each action of the suite, and the peers' action it compares with.
+COMPARABLE = [
+    ("zp0000 menu move", "menu move, 13 items"),
+    ("zp0005 menu move", "menu move, 4 items"),
+    ("zp0005 typed key", "typed key"),
+    ("store list move, 14 stores", "list move"),
+    ("store list move, 98 stores", "list move"),
+    ("store list page, 14 stores", "list page"),
+    ("store list page, 98 stores", "list page"),
+    ("lookup page turn", None),  # no peer pages a table of 520 changed cells
+    ("cross reference wrap", None),
+    ("error box open", None),
+    ("error box close", None),
+]
+
+
+def action_rows(bench, peers):
+    rows, verdicts = [], []
+    for subject, peer_action in COMPARABLE:
+        b, c = bench.median(subject, "action_bytes"), bench.median(subject, "action_cells")
+        if b is None:
+            continue
+        best = None
+        if peer_action:
+            for peer in peers:
+                name = "%s %s" % (peer, peer_action)
+                pb = bench.median(name, "action_bytes")
+                if pb is not None and (best is None or pb < best[1]):
+                    best = (peer, pb)
+        ratio = per_cell(b, c)
+        met_peer = best is None or b <= best[1]
+        met_cell = ratio is None or ratio <= BYTES_PER_CELL_GOAL or bench.term != "xterm-256color"
+        goal = []
+        if best is not None:
+            goal.append("<= peer " + ("met" if met_peer else "NOT MET"))
+        if bench.term == "xterm-256color" and ratio is not None:
+            goal.append("<= %.1f B/cell %s" % (BYTES_PER_CELL_GOAL, "met" if met_cell else "NOT MET"))
+        g = bench.median(subject, "action_glyphs")
+        rows.append([subject, number(b, 1), number(c, 1), number(ratio, 2), number(b - c if c is not None else None, 1),
+                     number(g, 1), number(per_cell(b, g), 2), "-" if best is None else "%s %.1f" % best,
+                     ", ".join(goal)])
+    for peer in peers:
+        for action in ("menu move, 13 items", "menu move, 4 items", "typed key", "list bar move", "list move",
+                       "list page"):
+            name = "%s %s" % (peer, action)
+            b, c = bench.median(name, "action_bytes"), bench.median(name, "action_cells")
+            g = bench.median(name, "action_glyphs")
+            if b is not None:
+                rows.append([name, number(b, 1), number(c, 1), number(per_cell(b, c), 2),
+                             number(b - c if c is not None else None, 1), number(g, 1), number(per_cell(b, g), 2),
+                             "", ""])
+    return table(["action", "bytes", "cells", "B/cell", "over floor", "glyph B", "B/glyph B", "best peer", "goal"],
+                 rows, left=(0, 7, 8))
+
+
+def handover_subjects():
+    subjects = []
+    for item, name, marker, back in HANDOVERS:
+        subjects.append("zp0000 -> %s" % name)
+        if back is not None:
+            subjects.append("%s -> zp0000" % name)
+    return subjects
+
+
+def handover_rows(bench, peers):
+    rows = []
+    for s in handover_subjects() + ["%s; exec %s" % (p, p) for p in peers]:
+        b, c = bench.median(s, "handover_bytes"), bench.median(s, "handover_cells")
+        rows.append([s, spread(bench.summary(s, "handover_ms", HANDOVER_FLOOR)), number(b), number(c),
+                     number(per_cell(b, c), 2)])
+    return table(["hand-over", "ms above floor", "bytes", "cells", "B/cell"], rows)
+
+
 def ratio_rows(bench, peers):
-    b = bench
     rows = []
 
-    def add(what, ours, theirs, goal, digits=1):
-        ratio = ours / theirs if ours is not None and theirs else None
-        met = "" if goal is None or ratio is None else ("met" if ratio <= goal else "NOT MET")
-        rows.append((what, "-" if ours is None else "%.*f" % (digits, ours),
-                     "-" if theirs is None else "%.*f" % (digits, theirs),
-                     "-" if ratio is None else "%.2f" % ratio, "" if goal is None else "<= %.1f" % goal, met))
+    def add(what, v, goal):
+        met = "" if goal is None or v is None else ("met" if v[0] <= goal else "NOT MET")
+        rows.append([what, "-" if v is None else "%.2f (%.2f-%.2f)" % v[:3], "-" if v is None else str(v[3]),
+                     "" if goal is None else "<= %.1f %s" % (goal, met)])
 
-    suite_peak = max((b.median(s, "peak_kb") or 0) for s in ("zp0000 main menu", "zp0005 menu")) or None
-    handover = b.median("zp0000 -> zp0005", "handover_ms", HANDOVER_FLOOR)
+    firsts = ["zp0000 main menu", "zp0005 system options", "zp0050 store list, 14 stores",
+              "zp0050 store list, 98 stores", "zp0055 file type", "zp0150 reset ring-out", "zp0copyr start"]
     for peer in peers:
-        add("hand-over ms, zp0000 -> zp0005 / %s; exec %s" % (peer, peer), handover,
-            b.median("%s; exec %s" % (peer, peer), "handover_ms", HANDOVER_FLOOR), 1.0 if peer == "dialog" else None)
-    if "dialog" in peers:
-        dialog_bytes = b.median("dialog menu 13", "first_bytes")
-        add("first-screen bytes, zp0000 / (0.6 x dialog menu 13)", b.median("zp0000 main menu", "first_bytes"),
-            0.6 * dialog_bytes if dialog_bytes else None, 1.0, 0)
-    if "whiptail" in peers:
-        add("bytes per menu move, zp0005 menu / whiptail menu 4", b.median("zp0005 menu", "move_bytes"),
-            b.median("whiptail menu 4", "move_bytes"), 1.0)
-        add("bytes per menu move, zp0000 main menu / whiptail menu 13", b.median("zp0000 main menu", "move_bytes"),
-            b.median("whiptail menu 13", "move_bytes"), 1.0)
-        add("peak memory kB, largest of the suite / whiptail menu 13", suite_peak,
-            b.median("whiptail menu 13", "peak_kb"), 1.0, 0)
+        for s in firsts:
+            # The suite's start makes its block and hands over to the main
+            # menu: a start and a hand-over, beside one start of the peer.
+            add("first screen ms, %s / %s menu 13" % (s, peer), bench.ratios(s, "%s menu 13" % peer, "first_ms",
+                                                                              FIRST_FLOOR),
+                None if s == "zp0copyr start" else 1.0)
     for peer in peers:
-        add("first screen ms, zp0000 / %s menu 13" % peer, b.median("zp0000 main menu", "first_ms", FIRST_FLOOR),
-            b.median("%s menu 13" % peer, "first_ms", FIRST_FLOOR), None, 2)
-        add("bytes per typed key, zp0005 field / %s inputbox" % peer, b.median("zp0005 field", "typed_bytes"),
-            b.median("%s inputbox" % peer, "typed_bytes"), None)
+        for s in handover_subjects():
+            add("hand-over ms, %s / %s; exec %s" % (s, peer, peer),
+                bench.ratios(s, "%s; exec %s" % (peer, peer), "handover_ms", HANDOVER_FLOOR), 1.0)
     for power in (4, 5):
-        add("ms, ZPD050 compaction / sort -s, 10^%d records" % power,
-            b.median("ZPD050 compaction 10^%d" % power, "run_ms"), b.median("sort -s 10^%d" % power, "run_ms"), None)
-    return rows
+        a, b = "ZPD050 compaction 10^%d" % power, "sort -s 10^%d" % power
+        pa, pb = bench.samples.get((a, "run_ms"), {}), bench.samples.get((b, "run_ms"), {})
+        per = [pa[r] / pb[r] for r in pa if r in pb and pb[r] > 0]
+        add("ms, %s / %s" % (a, b), (statistics.median(per), min(per), max(per), len(per)) if per else None, None)
+    return table(["per-round ratio", "median (min-max)", "rounds", "goal"], rows, left=(0, 3))
 
 
-def ratios_table(rows):
-    header = ("ratio", "suite", "peer", "ratio", "goal", "")
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
-    return ["  ".join(c.ljust(widths[i]) if i in (0, 5) else c.rjust(widths[i]) for i, c in enumerate(r)).rstrip()
-            for r in [header] + rows]
+def other_rows(bench, peers, checked):
+    rows = []
+    for s in ["zp0000 main menu"] + ["%s menu 13" % p for p in peers]:
+        rows.append([s + ", idle", number(bench.median(s, "idle_cpu_ms")), number(bench.median(s, "idle_wakeups")), ""])
+    for power in (4, 5):
+        for s in ("ZPD050 compaction 10^%d" % power, "sort -s 10^%d" % power):
+            v = bench.summary(s, "run_ms")
+            if v:
+                rows.append([s, "", "", spread(v)])
+    lines = table(["subject", "idle CPU ms", "wake-ups", "run ms"], rows)
+    for count, same in sorted(checked.items()):
+        lines.append("compaction of %d records %s sort -s" % (count, "equals" if same else "DIFFERS FROM"))
+    return lines
 
 
 def machine():
@@ -508,32 +766,33 @@ def machine():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--suite", nargs=3, metavar=("BIN", "INSTALLATION", "BLOCK"), required=True)
+    parser.add_argument("--suite", nargs=4, metavar=("BIN", "INSTALLATION", "INSTALLATION98", "BLOCK"), required=True)
     parser.add_argument("--compaction")
     parser.add_argument("--peer", action="append", default=[], choices=["dialog", "whiptail"])
     args = parser.parse_args()
 
     print("measured %s on %s" % (datetime.date.today().isoformat(), machine()))
-    print("%d rounds, interleaved; times in ms above the floor: median (min-max); "
-          "bytes are medians; idle over %g s" % (ROUNDS, IDLE_SECONDS))
+    print("%d rounds, interleaved; times in ms above the floor of their round: median (min-max); "
+          "bytes and cells are medians; idle over %g s" % (ROUNDS, IDLE_SECONDS))
     for term in TERMINALS:
         bench = Bench(args, term)
         checked = bench.run()
-        subjects = ["pty floor", "exec floor", "zp0000 main menu", "zp0005 menu", "zp0005 field", "zp0000 -> zp0005"]
+        firsts = ["pty floor", "zp0000 main menu", "zp0copyr start", "zp0005 system options",
+                  "zp0050 store list, 14 stores", "zp0050 store list, 98 stores", "zp0055 file type",
+                  "zp0150 reset ring-out"]
         for peer in args.peer:
-            subjects += ["%s menu 13" % peer, "%s menu 4" % peer, "%s inputbox" % peer, "%s; exec %s" % (peer, peer)]
-        if args.compaction:
-            subjects += ["ZPD050 compaction 10^4", "sort -s 10^4", "ZPD050 compaction 10^5", "sort -s 10^5"]
-        print()
-        print("TERM=%s: figures" % term)
-        for line in figures_table(bench, subjects):
-            print("  " + line)
-        for count, same in sorted(checked.items()):
-            print("  compaction of %d records %s sort -s" % (count, "equals" if same else "DIFFERS FROM"))
-        print()
-        print("TERM=%s: ratios" % term)
-        for line in ratios_table(ratio_rows(bench, args.peer)):
-            print("  " + line)
+            firsts += ["%s menu 13" % peer, "%s menu 4" % peer, "%s list of the stores" % peer, "%s inputbox" % peer]
+        for title, lines in (("first screens", first_screen_rows(bench, firsts)),
+                             ("actions: bytes beside the cells they change (floor: a byte a cell; glyph B: "
+                              "their characters in UTF-8)",
+                              action_rows(bench, args.peer)),
+                             ("hand-overs", handover_rows(bench, args.peer)),
+                             ("ratios, each taken in its round", ratio_rows(bench, args.peer)),
+                             ("idle and compaction", other_rows(bench, args.peer, checked))):
+            print()
+            print("TERM=%s%s: %s" % (term, " (bce)" if bench.bce else "", title))
+            for line in lines:
+                print("  " + line)
         for subject, why in bench.errors.items():
             print("  %s: %s" % (subject, why))
         sys.stdout.flush()

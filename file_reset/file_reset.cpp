@@ -96,9 +96,10 @@ std::span<std::uint8_t> recordIn(Bytes& image, int recordLength, long r) {
 }
 
 // A file the reset writes whole, as it is now (none when missing), with room
-// for at least `records` records; what lies behind them is kept.
+// for at least `records` records; what lies behind them is kept. A link in
+// its place is refused here already, even one that leads nowhere.
 Bytes imageOf(const std::filesystem::path& path, int recordLength, long records) {
-    Bytes image = readRegularFileIfPresent(path).value_or(Bytes{});
+    Bytes image = readFileToRewrite(path).value_or(Bytes{});
     const std::size_t least = static_cast<std::size_t>(records) * static_cast<std::size_t>(recordLength);
     if (image.size() < least) image.resize(least, 0);
     return image;

@@ -38,7 +38,7 @@ constexpr std::string_view kStartCommands =
 std::string versionLine(const CommandLineProgram& program) {
     std::string line = program.command;
     if (!program.version.empty()) line += " " + program.version;
-    return line + " (" ZP_BUILD_FLAVOUR ")\n";
+    return line + " (" ZP_BUILD_FLAVOUR ", commit " + std::string(sourceCommit()) + ")\n";
 }
 
 std::string helpText(const CommandLineProgram& program) {

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zp {
 
@@ -20,7 +21,13 @@ struct CommandLineProgram {
     Role role = Role::startedBySuite;
 };
 
-// "zp0005 5.1:002 (optimised build, Release)": the version and the build.
+// The commit of the sources the program was built from: twelve hex digits,
+// "+changes" behind them when the work tree had changes; "unknown" for a
+// build outside git.
+std::string_view sourceCommit();
+
+// "zp0005 5.1:002 (optimised build, Release, commit 1a2b3c4d5e6f)": the
+// version, the build and the commit of its sources.
 std::string versionLine(const CommandLineProgram& program);
 
 // The usage line, the description and how the suite is started.

@@ -98,7 +98,15 @@ struct DataFile {
     FileHome home;
     bool perStore;
     std::string_view owner;  // the program that lays the file out and keeps it
+    // The longest file of this name a reader takes whole (see readerBound);
+    // a longer one is refused. 0: the file layer's own bound.
+    std::uint64_t largest = 0;
 };
+
+// The bound of a file whose layout holds `holds` bytes: a file is refused
+// only when it is far larger than that (sixteen times), so that the bytes
+// other programs keep behind what the layout holds are still taken.
+constexpr std::uint64_t readerBound(std::uint64_t holds) { return 16 * holds; }
 
 // Reads and writes fields of one record's bytes. A field must lie inside the
 // bytes and have its encoding's width (single 4, mbfDouble 8, integer 2,

@@ -2,6 +2,8 @@
 // the start-up sequence so that programs and tests that only use the
 // sequence do not need the terminal.
 
+#include <unistd.h>
+
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -97,17 +99,31 @@ struct Surroundings {
     const PathResolver& paths;
 };
 
-// Says on the screen why the next program cannot start, waits for a key and
-// gives the terminal back; the message also goes to the standard error.
-int cannotStart(const Surroundings& s, const std::string& why) {
+// Says why the next program does not start on the rows above the last (two
+// when one does not hold it), `then` on the last row, and waits for a key.
+void tellWhyNotStarted(const Surroundings& s, const std::string& why, const std::string& then) {
     try {
+        const std::string text = s.identity.name + ": " + why;
         s.screen.color(7, 0);
-        s.screen.printAt(24, 1, fitText(s.identity.name + ": " + why, kScreenCols));
-        s.screen.printAt(25, 1, fitText("Press any key to return to the shell", kScreenCols - 1));
+        if (text.size() > static_cast<std::size_t>(kScreenCols)) {
+            s.screen.printAt(23, 1, text.substr(0, kScreenCols));
+            s.screen.printAt(24, 1, fitText(text.substr(kScreenCols), kScreenCols));
+        } else {
+            s.screen.printAt(24, 1, fitText(text, kScreenCols));
+        }
+        s.screen.printAt(25, 1, fitText(then, kScreenCols - 1));
         s.keyboard.waitKey();
     } catch (...) {
     }
+}
+
+// Says on the screen why the next program cannot start, waits for a key and
+// gives the terminal back, with the run's private block directory removed:
+// the suite ends there. The message also goes to the standard error.
+int cannotStart(const Surroundings& s, const std::string& why) {
+    tellWhyNotStarted(s, why, "Press any key to return to the shell");
     s.terminal.restore();
+    removePrivateBlock(s.blockPath);
     std::cerr << commandName(s.identity) << ": " << printableMessage(why) << "\n";
     return 3;
 }
@@ -125,30 +141,55 @@ std::optional<fs::path> besideThisProgram(const std::string& programName, const 
     }
 }
 
-int performHandOver(const Surroundings& s, const HandOver& next) {
+// The executable `next` names, fit to be started: found, and a program no
+// other user may change (the name comes from the block and the drive file,
+// and may lead into a directory that others write to). Otherwise why not.
+struct NextProgram {
+    std::optional<fs::path> program;
+    std::string whyNot;
+};
+
+NextProgram nextProgram(const Surroundings& s, const HandOver& next) {
+    std::optional<fs::path> program;
+    try {
+        program = findProgram(next.program, s.paths, ownProgramDirectory());
+    } catch (const std::exception& error) {
+        if (next.kind != HandOver::Kind::freshStart)
+            return {std::nullopt, "cannot find the program \"" + next.program + "\": " + error.what()};
+    }
+    // A fresh start restarts the suite; when the directory it names holds no
+    // such program (the data path it came from was the wrong one), the one
+    // beside this program starts, so that a restart never ends in the shell.
+    if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
+    if (!program) return {std::nullopt, "the program \"" + next.program + "\" was not found"};
+    const ProgramTrust trust = checkTrusted(*program);
+    if (!trust.whyNot.empty()) return {std::nullopt, "the program \"" + next.program + "\" is not started: " + trust.whyNot};
+    return {trust.program, {}};
+}
+
+int performHandOver(const Surroundings& s, HandOver next) {
     if (next.kind == HandOver::Kind::quit) {
         s.terminal.restore();
         removePrivateBlock(s.blockPath);
         return 0;
     }
 
-    std::optional<fs::path> program;
-    try {
-        program = findProgram(next.program, s.paths, ownProgramDirectory());
-    } catch (const std::exception& error) {
-        if (next.kind != HandOver::Kind::freshStart)
-            return cannotStart(s, "cannot find the program \"" + next.program + "\": " + error.what());
-    }
-    // A fresh start restarts the suite; when the directory it names holds no
-    // such program (the data path it came from was the wrong one), the one
-    // beside this program starts, so that a restart never ends in the shell.
-    if (!program && next.kind == HandOver::Kind::freshStart) program = besideThisProgram(next.program, s.paths);
-    if (!program) return cannotStart(s, "the program \"" + next.program + "\" was not found");
-    // A fresh start comes from a path of the drive file, which may lead into
-    // a directory that others write to: their program is not started.
-    if (next.kind == HandOver::Kind::freshStart) {
-        if (const std::string why = whyNotTrusted(*program); !why.empty())
-            return cannotStart(s, "the suite is not restarted: " + why);
+    NextProgram found = nextProgram(s, next);
+    if (!found.program) {
+        if (next.kind == HandOver::Kind::freshStart) return cannotStart(s, found.whyNot);
+        // Another program than the main menu: the operator is told and goes
+        // back to the main menu, when that one may be started.
+        const HandOver menu{HandOver::Kind::handOver, s.block.text(slot::programPath) + "ZP0000"};
+        const NextProgram mainMenu = equalIgnoringCase(next.program, menu.program) ? NextProgram{} : nextProgram(s, menu);
+        if (!mainMenu.program) return cannotStart(s, found.whyNot);
+        tellWhyNotStarted(s, found.whyNot, "Press any key to return to the main menu");
+        // Said on the standard error too, unless that is the screen the suite goes on on.
+        if (::isatty(STDERR_FILENO) == 0)
+            std::cerr << commandName(s.identity) << ": " << printableMessage(found.whyNot) << "\n";
+        // The function the refused program was handed is not asked of the menu.
+        s.block.setNumber(slot::functionCode, kFunctionTaken);
+        next = menu;
+        found = mainMenu;
     }
 
     if (next.kind == HandOver::Kind::handOver) {
@@ -165,7 +206,9 @@ int performHandOver(const Surroundings& s, const HandOver& next) {
     }
 
     s.terminal.prepareHandOver();
-    std::string failure = replaceProcess(*program, next.program);
+    // What starts is the file that was found fit, not whatever the name
+    // leads to by now.
+    std::string failure = replaceProcess(*found.program, next.program);
     s.terminal.restore();
     std::cerr << commandName(s.identity) << ": " << printableMessage(failure) << "\n";
     return 3;

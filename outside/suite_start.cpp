@@ -15,6 +15,7 @@
 #include "library/text.h"
 #include "platform/core/environment.h"
 #include "platform/core/errors.h"
+#include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
 #include "platform/program_start/program_start.h"
 #include "platform/terminal/terminal.h"
@@ -39,15 +40,13 @@ std::string prefixOr(std::string prefix, const char* fallback) {
 std::optional<Bytes> printerCodeRecord(const PathResolver& paths) {
     namespace pc = systemOptions::printerCodeRecord;
     const fs::path path = locateDataFile(paths, {}, pc::file);
-    std::optional<Bytes> stored;
+    // Only the record is read, however long the file is.
     try {
-        stored = readRegularFileIfPresent(path);
+        if (isMissing(path)) return std::nullopt;
+        return RecordFile(path, pc::recordLength, OpenMode::readOnly).read(1);
     } catch (const RuntimeError&) {
+        return std::nullopt;
     }
-    if (!stored) return std::nullopt;
-    Bytes record = pc::layout.newRecord();
-    std::copy_n(stored->begin(), std::min(stored->size(), record.size()), record.begin());
-    return record;
 }
 
 }  // namespace
@@ -176,7 +175,15 @@ int startSuite() {
 
         const std::string menu = block.text(slot::programPath) + "ZP0000";
         std::optional<fs::path> program = findProgram(menu, paths, ownProgramDirectory());
-        std::string failure = program ? replaceProcess(*program, menu) : "the main menu \"" + menu + "\" was not found";
+        std::string failure = "the main menu \"" + menu + "\" was not found";
+        if (program) {
+            // The program path comes from the drive file and may lead into a
+            // directory that others write to: only a program no other user
+            // may change is started, the very file that was looked at.
+            const ProgramTrust trust = checkTrusted(*program);
+            failure = trust.whyNot.empty() ? replaceProcess(trust.program, menu)
+                                           : "the main menu \"" + menu + "\" is not started: " + trust.whyNot;
+        }
         // Nobody will use the block now; a directory made for it goes with it.
         if (madeDirectory) {
             fs::remove(blockPath, ignored);

@@ -178,10 +178,12 @@ inline const Layout layout{"HourlyActivityRecord", recordLength,
 }  // namespace hourlyActivityRecord
 
 // ZPDJCODE. + store: record j is the rate of job code line j, 1-99. Records
-// beyond 99 belong to no screen of this system and are kept as they are.
+// beyond 99 belong to no screen of this system and are kept as they are;
+// the layout holds 100 records.
 namespace jobCodeRecord {
-inline constexpr DataFile file{"ZPDJCODE.", FileHome::dataDirectory, true, owner::polling};
 inline constexpr int recordLength = 4;
+inline constexpr DataFile file{"ZPDJCODE.", FileHome::dataDirectory, true, owner::polling,
+                               readerBound(100 * recordLength)};
 inline constexpr int lines = 99;
 inline constexpr Field rate{"rate", 1, 4, Encoding::single};
 inline const Layout layout{"JobCodeRate", recordLength, {rate}};

@@ -269,6 +269,7 @@ public:
     void run() {
         atLocation(ctx_, at::readJobCodes, [&] {
             file_.emplace(ctx_.fileOf(jc::file), jc::recordLength);
+            file_->requireAtMost(jc::file.largest);
             asRead_.clear();
             // Records the file does not hold read as 0.
             for (int line = 1; line <= jc::lines; ++line) {
@@ -343,7 +344,7 @@ private:
             {
                 const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
                 // Read on this descriptor: closing another one would let the lock go.
-                Bytes contents = file_->readAll();
+                Bytes contents = file_->readAll(jc::file.largest);
                 if (contents.size() < kRateBytes) contents.resize(kRateBytes, 0);
                 for (int line = 1; line <= jc::lines; ++line) {
                     const Field rate = rateOf(line);

@@ -107,8 +107,8 @@ DayQueue queueOfLines(const std::vector<std::string>& storeLines, const std::vec
 DayQueue loadDay(const DayFiles& files) {
     createIfMissing(files.storeQueue);
     createIfMissing(files.summaryQueue);
-    const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue);
-    const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue);
+    const std::vector<std::string> storeLines = text_file::readLines(files.storeQueue, queue::largestFile);
+    const std::vector<std::string> summaryLines = text_file::readLines(files.summaryQueue, queue::largestFile);
     DayQueue day = queueOfLines(storeLines, summaryLines);
     day.storeAsLoaded = storeLines;
     day.summaryAsLoaded = summaryLines;
@@ -240,8 +240,8 @@ void saveDay(ProgramContext& ctx, const DayFiles& files, const DayQueue& day, st
     RecordFile summaryFile(files.summaryQueue, 1);
     const RecordFile::Lock storeLock = lockForSaving(ctx, storeFile, 0);
     const RecordFile::Lock summaryLock = lockForSaving(ctx, summaryFile, 0);
-    const std::vector<std::string> storeNow = text_file::linesOf(storeFile.readAll());
-    const std::vector<std::string> summaryNow = text_file::linesOf(summaryFile.readAll());
+    const std::vector<std::string> storeNow = text_file::linesOf(storeFile.readAll(queue::largestFile));
+    const std::vector<std::string> summaryNow = text_file::linesOf(summaryFile.readAll(queue::largestFile));
     const std::vector<std::string> storeMerged = mergedLines(day.storeAsLoaded, lines.storeLines, storeNow);
     const std::vector<std::string> summaryMerged = mergedLines(day.summaryAsLoaded, lines.summaryLines, summaryNow);
     const std::vector<std::uint8_t> storeBytes = bytesOfLines(storeMerged);
@@ -285,6 +285,8 @@ ReportDirectory readReportDirectory(const std::filesystem::path& rptdir) {
     const auto whole = static_cast<long>(std::floor(file.recordCount()));
     for (long r = 1; r <= whole; ++r) {
         const Bytes record = file.read(r);
+        // A DOS end-of-file byte where an entry would start ends the directory.
+        if (record.front() == text_file::kEndOfText) break;
         const ConstRecordView view(record);
         if (view.text(rd::status) == "D") continue;
         ++directory.listed;

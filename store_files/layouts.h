@@ -198,15 +198,18 @@ inline const Layout layout{"CommParamRecord", recordLength,
 // store; the summary queue is the one of the key `summaryKey`.
 namespace autoReportQueue {
 inline constexpr int dayCount = 8;
+// What a queue file holds: the 20 reports a day can have, each line as long
+// as a line can be (255 characters and its CR LF).
+inline constexpr std::uint64_t largestFile = readerBound(20 * (255 + 2));
 inline constexpr DataFile days[dayCount] = {
-    {"QUEFRI.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUESAT.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUESUN.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUEMON.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUETUE.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUEWED.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUETHU.", FileHome::dataDirectory, true, owner::storeControl},
-    {"QUEEOP.", FileHome::dataDirectory, true, owner::storeControl},
+    {"QUEFRI.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUESAT.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUESUN.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUEMON.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUETUE.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUEWED.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUETHU.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
+    {"QUEEOP.", FileHome::dataDirectory, true, owner::storeControl, largestFile},
 };
 // The queue of day selection 1 (Friday) ... 8 (end of period).
 constexpr const DataFile& ofDay(int selection) { return days[selection - 1]; }

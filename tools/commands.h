@@ -27,6 +27,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err);
 int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // zpctl copy-store [-C DIR] FROM TO[,TO...] [TABLE...]
 int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl store list|add|rename|remove [-C DIR] ...: the store directory
+int storeCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl picture SNAPSHOT: the screen as an SVG picture
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl history [-C DIR] [--store N] [--file NAME] [--operator NAME] [--since T] [--until T] [--json|--as-load]

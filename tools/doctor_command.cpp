@@ -62,6 +62,7 @@ public:
         return relative == "." ? installation_.string() : relative.string();
     }
     std::vector<DoctorFinding> take() { return std::move(list_); }
+    const std::vector<DoctorFinding>& list() const { return list_; }
 
 private:
     void add(const fs::path& about, std::string text, bool isFault) {
@@ -211,6 +212,7 @@ bool insideBuildDirectory(const fs::path& program) {
 void checkPrograms(const Places& places, Findings& findings) {
     const std::string refresh = "zpctl init --refresh-programs " + places.installation.string();
     std::set<fs::path> directories;
+    std::set<fs::path> unsafeDirectories;  // where programs lie that others may change
     for (const std::string& program : suitePrograms()) {
         const fs::path name = places.programs / program;
         std::error_code error;
@@ -221,7 +223,12 @@ void checkPrograms(const Places& places, Findings& findings) {
                                      "; " + refresh);
             continue;
         }
-        if (const std::string why = whyNotTrusted(name); !why.empty()) {
+        const ProgramTrust trust = checkTrusted(name);
+        if (!trust.untrustedDirectory.empty()) {
+            unsafeDirectories.insert(trust.untrustedDirectory);
+            continue;
+        }
+        if (const std::string& why = trust.whyNot; !why.empty()) {
             const bool writable = why.find("changed by other users") != std::string::npos;
             findings.fault(name, "the suite will not restart with it: " + why + "; " +
                                      (writable ? std::string("chmod go-w it, or ") + refresh : refresh));
@@ -233,6 +240,16 @@ void checkPrograms(const Places& places, Findings& findings) {
             findings.fault(name, "leads into the build directory " + real.parent_path().string() +
                                      ", which a clean or a rebuild changes; " + refresh);
         directories.insert(real.parent_path());
+    }
+    // One finding a directory, none where it is told already (the
+    // installation's own directory open to every user).
+    for (const fs::path& directory : unsafeDirectories) {
+        const std::vector<DoctorFinding>& told = findings.list();
+        if (std::any_of(told.begin(), told.end(),
+                        [&](const DoctorFinding& f) { return f.subject == findings.named(directory); }))
+            continue;
+        findings.fault(directory, "the directory of the programs may be written by other users, so the suite will "
+                                  "not start them; chmod go-w it");
     }
     for (const fs::path& directory : directories) {
         struct stat info {};

@@ -4,7 +4,13 @@
 // characters they show), numbers decoded from their binary forms, bytes no
 // field interprets as hex. The communications password is never shown.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -12,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -25,7 +30,10 @@
 #include "file_reset/layouts.h"
 #include "library/encoding.h"
 #include "platform/core/cp437.h"
+#include "platform/core/errors.h"
 #include "platform/files/bytes.h"
+#include "platform/files/checked_open.h"
+#include "platform/files/commit_notes.h"
 #include "polling/layouts.h"
 #include "store_files/layouts.h"
 #include "system_options/layouts.h"
@@ -196,7 +204,103 @@ void dumpStoreControlFile(std::istream& in, std::ostream& out) {
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: zpctl dump [--type N] FILE\n";
+namespace {
+
+// A stream over a file descriptor, read a block at a time, so that a file
+// is never held whole.
+class DescriptorBuffer final : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw std::runtime_error("cannot read");
+            if (got == 0) return traits_type::eof();
+            setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+            return traits_type::to_int_type(buffer_[0]);
+        }
+    }
+
+private:
+    int fd_;
+    std::array<char, 65536> buffer_{};
+};
+
+// Says on the error stream what was left alone in the file's directory:
+// leftovers of rewrites that are not to be trusted.
+void tellLeftAlone(const std::vector<Leftover>& leftAlone, const fs::path& directory, std::ostream& err) {
+    for (const Leftover& left : leftAlone) {
+        if (left.fate != Leftover::Fate::refuse) continue;
+        err << "zpctl dump: left alone in " << directory.string() << ": " << left.name << " " << left.why << "\n";
+    }
+}
+
+// The records of the file at `path`, known by `name`, through the checked
+// open: only a regular file, never waited on. A rewrite of its directory
+// that a crash left unfinished is finished first; where the directory
+// cannot be written, the file is shown as the finished rewrite would leave
+// it, and nothing is changed.
+int dumpDataFile(const fs::path& path, const std::string& name, int pollingFileType, std::ostream& out,
+                 std::ostream& err) {
+    const fs::path directory = directoryOf(path);
+    tellLeftAlone(finishInterruptedRewrites(directory), directory, err);
+    fs::path shown = path;
+    if (const std::optional<fs::path> replacement = unfinishedReplacementOf(path)) {
+        err << "zpctl dump: " << path.string() << " is shown as the rewrite a crash left unfinished makes it ("
+            << replacement->filename().string() << "); " << directory.string() << " cannot be written to finish it\n";
+        shown = *replacement;
+    }
+    struct stat info {};
+    if (::stat(shown.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            err << "zpctl dump: no file " << path.string() << "\n";
+        } else {
+            err << "zpctl dump: cannot read " << path.string() << ": " << std::strerror(errno) << "\n";
+        }
+        return 1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        err << "zpctl dump: " << path.string() << " is " << kindOfFile(info.st_mode) << ", not a data file; nothing is read\n";
+        return 1;
+    }
+    try {
+        FileDescriptor fd(openDataFile(shown, O_RDONLY, 0, "cannot open"));
+        DescriptorBuffer buffer(fd.get());
+        std::istream in(&buffer);
+        dumpFileRecords(name, in, out, pollingFileType);
+    } catch (const RuntimeError& error) {
+        err << "zpctl dump: " << error.what() << "\n";
+        return 1;
+    } catch (const std::exception&) {
+        err << "zpctl dump: cannot read " << path.string() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+constexpr const char* kUsage =
+    "usage: zpctl dump [--type N] [--layout NAME] FILE\n"
+    "       zpctl dump --list-layouts\n";
+
+namespace {
+
+void listLayouts(std::ostream& out) {
+    out << "FILE          OPTION    RECORDS\n";
+    for (const LayoutListing& listing : layoutListings()) {
+        std::string line = listing.file;
+        line.resize(std::max<std::size_t>(line.size() + 1, 14), ' ');
+        line += listing.option;
+        line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+        out << line << listing.records << "\n";
+    }
+}
+
+}  // namespace
 
 int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (asksForHelp(args)) {
@@ -208,25 +312,59 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
                "passwords are never shown.\n"
                "\n"
                "A polling parameter file (ZPD055.001) carries no mark of its file type:\n"
-               "--type N (1-4) names the layout to read it with.\n";
+               "--type N (1-4) names the layout to read it with.\n"
+               "\n"
+               "  --layout NAME   read FILE with the layout of the file NAME (ZPDPCT,\n"
+               "                  ZPDMISC.NNN, or its records' layout: CommParamRecord),\n"
+               "                  whatever FILE is called: a copy, ZPDPCT.orig\n"
+               "  --list-layouts  the layouts there are, by file\n";
         return 0;
     }
     int pollingFileType = 0;
-    Args rest = args;
-    if (rest.size() == 3 && rest[0] == "--type") {
-        if (rest[1].size() != 1 || rest[1][0] < '1' || rest[1][0] > '4') {
-            err << "zpctl dump: --type takes a file type 1-4\n";
+    std::optional<std::string> layout;
+    std::vector<std::string> files;
+    bool list = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--type" && i + 1 < args.size()) {
+            const std::string& type = args[++i];
+            if (type.size() != 1 || type[0] < '1' || type[0] > '4') {
+                err << "zpctl dump: --type takes a file type 1-4\n";
+                return 2;
+            }
+            pollingFileType = type[0] - '0';
+        } else if (args[i] == "--layout" && i + 1 < args.size()) {
+            layout = args[++i];
+        } else if (args[i] == "--list-layouts") {
+            list = true;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            err << "zpctl dump: unknown option " << args[i] << "\n" << kUsage;
+            return 2;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (list) {
+        if (!files.empty() || layout || pollingFileType != 0) {
+            err << kUsage;
             return 2;
         }
-        pollingFileType = rest[1][0] - '0';
-        rest.erase(rest.begin(), rest.begin() + 2);
+        listLayouts(out);
+        return 0;
     }
-    if (rest.size() != 1) {
+    if (files.size() != 1) {
         err << kUsage;
         return 2;
     }
-    const fs::path path = rest[0];
-    const std::string name = path.filename().string();
+    const fs::path path = files.front();
+    std::string name = path.filename().string();
+    if (layout) {
+        const std::optional<std::string> named = fileNamedByLayout(*layout);
+        if (!named) {
+            err << "zpctl dump: no layout \"" << *layout << "\" (zpctl dump --list-layouts lists them)\n";
+            return 2;
+        }
+        name = *named;
+    }
     const bool pollingParameters = isNamed(name, polling::parameterFile);
     if (pollingParameters != (pollingFileType != 0)) {
         err << (pollingParameters ? "zpctl dump: a polling parameter file needs --type N (1-4)\n"
@@ -237,23 +375,11 @@ int dumpCommand(const Args& args, std::ostream& out, std::ostream& err) {
     const std::optional<KnownFile> known =
         pollingParameters ? pollingFile(pollingFileType) : storeControlFile ? std::nullopt : knownFile(name);
     if (!storeControlFile && !known) {
-        err << "zpctl dump: no record layout is known for " << name << "\n";
+        err << "zpctl dump: no record layout is known for " << name
+            << " (--layout NAME reads it as another file; zpctl dump --list-layouts lists them)\n";
         return 2;
     }
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        err << "zpctl dump: no file " << path.string() << "\n";
-        return 1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    try {
-        if (!in) throw std::runtime_error("cannot open");
-        dumpFileRecords(name, in, out, pollingFileType);
-    } catch (const std::runtime_error&) {
-        err << "zpctl dump: cannot read " << path.string() << "\n";
-        return 1;
-    }
-    return 0;
+    return dumpDataFile(path, name, pollingFileType, out, err);
 }
 
 bool dumpFileRecords(const std::string& fileName, std::istream& in, std::ostream& out, int pollingFileType) {

@@ -9,12 +9,14 @@
 // of this zpctl (tools/program_source.h says which and how). zp0copyr is also
 // linked into the data directory, from where the system reset starts it.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +26,9 @@
 #include "outside/suite_start.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
+#include "platform/files/commit_notes.h"
+#include "platform/files/disk_steps.h"
 #include "platform/files/rewrite.h"
 #include "platform/files/text_file.h"
 #include "platform/files/whole_file.h"
@@ -605,7 +610,7 @@ Bytes demoCommParams() {
 std::vector<std::string> demoStoreQueue() { return {"PAYHRS  P 001", "HOURLY  D 001"}; }
 std::vector<std::string> demoSummaryQueue() { return {"CURSUMM D sum"}; }
 
-void writeDemoData(const fs::path& data, std::ostream& out) {
+void writeDemoData(const fs::path& data, const fs::path& shownAs, std::ostream& out) {
     const Today now = today();
     // The demo store's files are those of store 001.
     const auto in = [&](const DataFile& file) {
@@ -641,7 +646,7 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
     writeFileAtomically(data / (std::string(polling::jobCodeRecord::file.name) + "004"), demoJobCodes());
     writeFileAtomically(data / (std::string(daypartTable::file.name) + "004"), demoType3MiscFile());
     writeDemoCrossReference(data);
-    out << "demo data in " << data.string() << ": fourteen stores, the control records of stores 001 and 003 "
+    out << "demo data in " << shownAs.string() << ": fourteen stores, the control records of stores 001 and 003 "
            "with the dayparts of stores 001 and 002, period " << now.month
         << " of a calendar-month year, employees, inventory items and ring descriptions of store 001, "
            "hourly figures of store 001, employees with their availability in stores 001 and 002, "
@@ -650,6 +655,71 @@ void writeDemoData(const fs::path& data, std::ostream& out) {
            "polling parameters of file type 1 in store 001, 2 in store 002, 4 in store 003 and 3 in store 004, "
            "with its adjectives, hourly activity table, job codes and miscellaneous file, "
            "inventory items and an inventory to PLU cross reference\n";
+}
+
+// Why no installation can be made at `installation`: empty when the name is
+// free or an empty directory, which the new installation replaces.
+std::string whyNoPlaceFor(const fs::path& installation) {
+    struct stat info {};
+    if (::lstat(installation.c_str(), &info) != 0) return {};
+    if (!S_ISDIR(info.st_mode))
+        return installation.string() + " is " + kindOfFile(info.st_mode) + ", not a directory";
+    std::error_code error;
+    if (!fs::is_empty(installation, error) || error)
+        return installation.string() +
+               " is not empty and no installation (it has no ZPD000); name a new or an empty directory";
+    return {};
+}
+
+// Makes the installation whole beside its name (".NAME.zp-tmp-HOST-PID-N")
+// and renames it into place in one step, so that an init that fails or is
+// killed leaves no half-made installation: the name holds nothing new, or
+// the whole installation. A directory left beside by a killed init is
+// removed by the next one.
+void makeInstallation(const fs::path& installation, const Options& options, const ProgramSource& programsFrom,
+                      std::ostream& out, std::ostream& err) {
+    const fs::path staging = temporaryPathFor(installation);
+    struct stat existing {};
+    const bool replacing = ::lstat(installation.c_str(), &existing) == 0;
+    std::error_code made;
+    if (!fs::create_directory(staging, made))
+        throw RuntimeError(made ? errorNumberOf(made.value()) : errnum::pathFileAccess,
+                           "cannot make the installation beside " + installation.filename().string() + " in " +
+                               installation.parent_path().string() + " (" +
+                               (made ? made.message() : std::string("it is there already")) +
+                               "): the installation is made there whole and then renamed into place");
+    try {
+        // An empty directory named for it keeps its permissions.
+        if (replacing) fs::permissions(staging, static_cast<fs::perms>(existing.st_mode & 07777));
+        for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(staging / directory);
+        // The programs are told by the names they have once the installation is in place.
+        std::ostringstream told;
+        linkPrograms(staging, kProgramPath, kDataPath, programsFrom, told, err);
+        std::string text = told.str();
+        for (std::size_t at; (at = text.find(staging.string())) != std::string::npos;)
+            text.replace(at, staging.string().size(), installation.string());
+        out << text;
+        if (options.demo) {
+            writeDemoData(staging / "data", installation / "data", out);
+            // The printer codes lie in the directory the suite runs in.
+            writeFileAtomically(staging / std::string(systemOptions::printerCodeRecord::file.name), demoPrinterCodes());
+        }
+        writeFileAtomically(staging / std::string(driveSpecRecord::file.name),
+                            recordOf(driveSpecRecord::layout, [](RecordView& r) {
+                                r.setText(driveSpecRecord::dataPath, kDataPath);
+                                r.setText(driveSpecRecord::accountingPath, kAccountingPath);
+                                r.setText(driveSpecRecord::programPath, kProgramPath);
+                                r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
+                            }));
+        for (const char* directory : {"data", "acct", "sheets"}) syncDirectory(staging / directory);
+        syncDirectory(staging);
+        renameOrThrow(staging, installation);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw;
+    }
+    syncDirectory(installation.parent_path());
 }
 
 int parse(const Args& args, Options& options, std::ostream& err) {
@@ -689,7 +759,8 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
     }
     Options options;
     if (int status = parse(args, options, err); status != 0) return status;
-    const fs::path installation = fs::absolute(options.installation).lexically_normal();
+    fs::path installation = fs::absolute(options.installation).lexically_normal();
+    if (installation.filename().empty()) installation = installation.parent_path();  // "DIR/"
     const ProgramSource programsFrom = options.programsFrom.empty() ? programSourceBeside(thisToolDirectory())
                                                                     : programSourceIn(options.programsFrom);
     const fs::path drives = installation / std::string(driveSpecRecord::file.name);
@@ -711,20 +782,14 @@ int initCommand(const Args& args, std::ostream& out, std::ostream& err) {
             << " is already an installation; --refresh-programs renews its program links\n";
         return 1;
     }
-    for (const char* directory : {"data", "acct", "sheets"}) fs::create_directories(installation / directory);
-    linkPrograms(installation, kProgramPath, kDataPath, programsFrom, out, err);
-    if (options.demo) {
-        writeDemoData(installation / "data", out);
-        // The printer codes lie in the directory the suite runs in.
-        writeFileAtomically(installation / std::string(systemOptions::printerCodeRecord::file.name), demoPrinterCodes());
+    if (const std::string why = whyNoPlaceFor(installation); !why.empty()) {
+        err << "zpctl init: " << why << "\n";
+        return 1;
     }
-    // ZPD000 comes last: an installation that has it is complete.
-    writeFileAtomically(drives, recordOf(driveSpecRecord::layout, [](RecordView& r) {
-                            r.setText(driveSpecRecord::dataPath, kDataPath);
-                            r.setText(driveSpecRecord::accountingPath, kAccountingPath);
-                            r.setText(driveSpecRecord::programPath, kProgramPath);
-                            r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
-                        }));
+    // What an init killed on the way left beside it goes first.
+    fs::create_directories(installation.parent_path());
+    finishInterruptedRewrites(installation.parent_path());
+    makeInstallation(installation, options, programsFrom, out, err);
     out << "installation in " << installation.string() << "\n";
     return 0;
 }

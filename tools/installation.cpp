@@ -54,4 +54,12 @@ fs::path dataDirectoryOf(const fs::path& installation) {
                            outside::kDefaultDataPath);
 }
 
+std::optional<int> typedStoreNumber(const std::string& typed) {
+    if (typed.empty() || typed.size() > 3 || typed.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int number = std::stoi(typed);
+    if (number < 1 || number > 98) return std::nullopt;
+    return number;
+}
+
 }  // namespace zp::tools

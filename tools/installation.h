@@ -3,6 +3,7 @@
 // runs in, with ZPD000 naming its prefixes.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zp::tools {
@@ -15,5 +16,9 @@ std::filesystem::path prefixDirectory(const std::filesystem::path& installation,
 // The data directory of the installation, from the data prefix of its
 // ZPD000; a std::runtime_error when the directory holds no ZPD000.
 std::filesystem::path dataDirectoryOf(const std::filesystem::path& installation);
+
+// A store number as typed on the command line ("7", "07", "007"): none for
+// anything but a whole number 1-98.
+std::optional<int> typedStoreNumber(const std::string& typed);
 
 }  // namespace zp::tools

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "library/encoding.h"
 #include "platform/files/bytes.h"
@@ -38,6 +40,20 @@ std::optional<KnownFile> knownFile(const std::string& fileName);
 // reads and writes no record.
 std::optional<KnownFile> pollingFile(int fileType);
 bool isStoreControlFile(const std::string& fileName);
+
+// A layout of files, as `dump --list-layouts` lists it.
+struct LayoutListing {
+    std::string file;     // "ZPDPCT", "ZPDMISC.NNN"
+    std::string option;   // "--type 2" for a polling parameter file's type
+    std::string records;  // the layouts of its records, in their order
+};
+std::vector<LayoutListing> layoutListings();
+// The name of a file laid out as `layoutName` says, for reading one whose
+// own name says nothing (a copy, ZPDPCT.orig): a file's name as the suite
+// names it ("ZPDPCT", "zpdmisc.", "ZPDMISC.004", "ZPDMISC.NNN"), or the
+// layout of its records when no other file has it ("CommParamRecord").
+// Nothing for a name no layout has.
+std::optional<std::string> fileNamedByLayout(std::string_view layoutName);
 
 // The record as it may be shown: a secret field's bytes, as far as the record
 // holds them, replaced by the mask.

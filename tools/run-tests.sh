@@ -25,10 +25,10 @@ if [ "$status" -ne 0 ]; then
     # Each failing test's own output, as --output-on-failure gave it: from its
     # result line to the next test's line, at most 60 lines a test.
     echo "zp: the tests failed (exit status $status); what the failing tests printed:"
-    awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*|Failed|Timeout|Exception|Not Run/) ? 60 : 0 }
+    awk '/^ *[0-9]+\/[0-9]+ Test +#/ { shown = ($0 ~ /\*\*\*(Failed|Timeout|Exception)|Not Run/) ? 60 : 0 }
          /^ +Start +[0-9]+: / { shown = 0 }
-         shown > 0 && !/tests passed, .* tests failed out of/ { print "    " $0; shown-- }
-         /tests passed, .* tests failed out of/ { exit }' "$output"
+         /tests passed, .* tests failed out of/ { exit }
+         shown > 0 { print "    " $0; shown-- }' "$output"
 fi
 # CTest's closing lines: the summary, the tests that failed or did not run.
 sed -n '/tests passed, .* tests failed out of/,$p' "$output" | sed '/^Label Time Summary:/,/^$/d; /^Total Test time/d; /^$/d'

@@ -47,6 +47,13 @@ Bytes readAll(int fd, const fs::path& path, std::size_t limit) {
     }
 }
 
+void refuseLongerThan(std::uint64_t length, std::uint64_t largest, const fs::path& path) {
+    if (length <= largest) return;
+    throw RuntimeError(errnum::deviceIO, "cannot read " + path.string() + ": it is " + std::to_string(length) +
+                                             " bytes long, more than such a file can hold (at most " +
+                                             std::to_string(largest) + " bytes); it is left as it is");
+}
+
 void throwNotRegular(const fs::path& path, mode_t mode, const char* what) {
     if (S_ISDIR(mode)) throwOsError(EISDIR, what, path);
     if (S_ISLNK(mode))
@@ -55,8 +62,19 @@ void throwNotRegular(const fs::path& path, mode_t mode, const char* what) {
                                ": it is a symbolic link, and no file is written through one",
                            path);
     throw RuntimeError(errnum::pathFileAccess,
-                       std::string(what) + " " + path.string() + ": it is not a regular file (a FIFO, a device or a socket)",
+                       std::string(what) + " " + path.string() + ": it is " + kindOfFile(mode) + ", not a regular file",
                        path);
+}
+
+std::string kindOfFile(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "of an unknown kind";
 }
 
 int openOrThrow(const fs::path& path, int flags, mode_t mode, const char* what) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -26,6 +27,8 @@ enum class OpenMode { readOnly, readWrite, readWriteOwnerOnly };
 
 // What went wrong, with the operating system's own words and the file named.
 [[noreturn]] void throwOsError(int osError, const std::string& what, const std::filesystem::path& path);
+// What a file of this mode is, in words: "a FIFO", "a character device", ...
+std::string kindOfFile(mode_t mode);
 // The error of finding something other than a regular file at `path`.
 [[noreturn]] void throwNotRegular(const std::filesystem::path& path, mode_t mode, const char* what);
 
@@ -41,6 +44,13 @@ int openDataFile(const std::filesystem::path& path, int flags, mode_t mode, cons
 // more than `limit` bytes is a RuntimeError 57.
 Bytes readAll(int fd, const std::filesystem::path& path,
               std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The most bytes a reader that takes a file whole reads when it knows no
+// bound of its own: far more than any file of the suite holds.
+inline constexpr std::uint64_t kLargestWholeFile = 16 * 1024 * 1024;
+// A file of `length` bytes where at most `largest` belong is not read:
+// RuntimeError 57, naming the file, its length and the largest it may be.
+void refuseLongerThan(std::uint64_t length, std::uint64_t largest, const std::filesystem::path& path);
 
 // The directory a file lies in ("." for a bare name).
 std::filesystem::path directoryOf(const std::filesystem::path& path);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -99,8 +100,13 @@ Bytes RecordFile::read(long recordNumber) const {
     return record;
 }
 
-Bytes RecordFile::readAll() const {
+Bytes RecordFile::readAll() const { return readAll(kLargestWholeFile); }
+
+void RecordFile::requireAtMost(std::uint64_t largest) const { refuseLongerThan(lengthBytes(), largest, path_); }
+
+Bytes RecordFile::readAll(std::uint64_t largest) const {
     requireOpen(fd_, path_);
+    requireAtMost(largest);
     Bytes bytes(static_cast<std::size_t>(lengthBytes()));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -146,6 +152,32 @@ void RecordFile::sync() {
     syncOrThrow(fd_, path_);
 }
 
+namespace {
+
+// Open file description locks belong to the open file, not to the process:
+// another open and close of the same file by this process keeps them, and a
+// second open of it in this process is kept out like another program.
+// Where the kernel has none, the classic process locks stand in.
+#ifdef F_OFD_SETLK
+constexpr int kOfdSetLock = F_OFD_SETLK;
+#else
+constexpr int kOfdSetLock = -1;
+#endif
+
+// fcntl(F_OFD_SETLK), or F_SETLK where the kernel does not know the first.
+int setLock(int fd, struct flock& range) {
+    static std::atomic<bool> withoutOfd{kOfdSetLock < 0};
+    if (!withoutOfd) {
+        range.l_pid = 0;
+        const int result = ::fcntl(fd, kOfdSetLock, &range);
+        if (result == 0 || errno != EINVAL) return result;
+        withoutOfd = true;
+    }
+    return ::fcntl(fd, F_SETLK, &range);
+}
+
+}  // namespace
+
 RecordFile::Lock::~Lock() {
     if (fd_ < 0) return;
     struct flock range {};
@@ -153,7 +185,7 @@ RecordFile::Lock::~Lock() {
     range.l_whence = SEEK_SET;
     range.l_start = start_;
     range.l_len = length_;
-    ::fcntl(fd_, F_SETLK, &range);
+    setLock(fd_, range);
 }
 
 std::optional<RecordFile::Lock> RecordFile::lock(long recordNumber, std::chrono::milliseconds patience) {
@@ -171,7 +203,7 @@ std::optional<RecordFile::Lock> RecordFile::lock(long recordNumber, std::chrono:
     constexpr auto pace = std::chrono::milliseconds(20);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        if (::fcntl(fd_, F_SETLK, &range) == 0) return Lock(fd_, start, length);
+        if (setLock(fd_, range) == 0) return Lock(fd_, start, length);
         const int error = errno;
         if (error == EINTR) continue;
         if (error != EACCES && error != EAGAIN) throwOsError(error, "cannot lock", path_);

@@ -36,17 +36,23 @@ public:
     // Writes exactly recordLength bytes: a shorter buffer is padded with zero
     // bytes, a longer one cut. Returns once the record is on the disk.
     void write(long recordNumber, std::span<const std::uint8_t> record);
-    // Every byte of the file, read through this object's descriptor (so that
-    // a lock it holds stays: closing any other descriptor of the file would
-    // let the lock go).
+    // Every byte of the file, read through this object's descriptor. A file
+    // longer than `largest` (kLargestWholeFile unless given) is not read:
+    // RuntimeError 57.
     Bytes readAll() const;
+    Bytes readAll(std::uint64_t largest) const;
+    // Refuses (57) a file longer than `largest`, before anything is read.
+    void requireAtMost(std::uint64_t largest) const;
     // Pushes the file's data to the disk.
     void sync();
 
     // An exclusive fcntl lock on the bytes of one record, or with record 0 on
-    // the whole file, let go when the Lock ends. fcntl locks hold between
-    // processes and on network file systems; within one process they are
-    // not exclusive, and closing any descriptor of the file lets them go.
+    // the whole file, let go when the Lock ends (or this object's descriptor
+    // is closed). The lock is an open file description lock where the kernel
+    // has them: another open and close of the same file by this process
+    // keeps it, and another RecordFile of the file is kept out like another
+    // program. fcntl locks hold between processes and on network file
+    // systems.
     class Lock {
     public:
         Lock(int fd, off_t start, off_t length) : fd_(fd), start_(start), length_(length) {}

@@ -32,10 +32,16 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 std::vector<std::string> readLines(const fs::path& path) { return linesOf(readRegularFile(path)); }
 
+std::vector<std::string> readLines(const fs::path& path, std::uint64_t largest) {
+    return linesOf(readRegularFile(path, largest));
+}
+
 std::vector<std::string> linesOf(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> lines;
     std::string line;
     for (std::uint8_t byte : bytes) {
+        // Files written on DOS may end with Ctrl-Z.
+        if (byte == kEndOfText) break;
         if (byte == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(std::move(line));

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/program_start/program_start.h"
+
 extern char** environ;
 
 namespace zp {
@@ -206,6 +208,12 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
         ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
 
+    const ProgramTrust program = findSystemProgram(command.front());
+    if (program.program.empty()) {
+        run.startError = program.missing ? ENOENT : EACCES;
+        run.refusal = program.whyNot;
+        return run;
+    }
     std::vector<std::string> words = command;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -223,7 +231,7 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
     const Clock::time_point deadline = Clock::now() + options.limit;
     pid_t pid = 0;
     const int spawnError =
-        ::posix_spawnp(&pid, words.front().c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+        ::posix_spawn(&pid, program.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     readEnd.reset();
     if (spawnError != 0) {
         run.startError = spawnError;

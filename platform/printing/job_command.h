@@ -21,6 +21,7 @@ struct CommandRun {
     End end = End::notStarted;
     int status = 0;
     int startError = 0;
+    std::string refusal;     // why a program was not started: not in the system's directories, or not to be trusted
     bool tookInput = false;  // read the whole input before it ended
     std::string output;      // its standard output, when it was kept
     std::string message;     // its standard error, a few lines at most
@@ -35,8 +36,10 @@ struct CommandOptions {
     int outputFd = -1;
 };
 
-// Runs `command` (the program found on the path, then its arguments) with
-// `input` on its standard input. Never throws for the helper's failures:
+// Runs `command` (the program, then its arguments) with `input` on its
+// standard input. A program named without a directory is looked for in the
+// system's own directories only, never on PATH, and like every program
+// started it must be one no other user may change. Never throws for the helper's failures:
 // they are told in the result.
 CommandRun runCommand(const std::vector<std::string>& command, std::string_view input, const CommandOptions& options);
 

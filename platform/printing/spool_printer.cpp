@@ -102,6 +102,12 @@ void SpoolPrinter::refused(const CommandRun& run) const {
             if (run.startError == ENOENT && spooler == "lp")
                 throw PrinterNotReady(errnum::deviceFault, "lp is not installed (Debian package cups-client)",
                                       "cannot start the print spooler lp: " + std::string(std::strerror(ENOENT)));
+            if (run.startError == ENOENT)
+                throw PrinterNotReady(errnum::deviceFault, spooler + " is not installed",
+                                      "the print spooler is not started: " + run.refusal);
+            if (!run.refusal.empty())
+                throw PrinterNotReady(errnum::deviceFault, spooler + " is not started: " + run.refusal,
+                                      "the print spooler is not started: " + run.refusal);
             throw PrinterNotReady(errnum::deviceFault, spooler + " cannot be started: " + std::strerror(run.startError),
                                   "cannot start the print spooler " + spooler + ": " + std::strerror(run.startError));
         case CommandRun::End::timedOut:

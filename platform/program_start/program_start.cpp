@@ -29,19 +29,64 @@ bool ownedByThisUserOrRoot(const struct stat& info) { return info.st_uid == ::ge
 
 }  // namespace
 
-std::string whyNotTrusted(const fs::path& program) {
-    struct stat link {};
-    if (::lstat(program.c_str(), &link) != 0) return program.string() + " cannot be examined: " + std::strerror(errno);
-    if (S_ISLNK(link.st_mode) && !ownedByThisUserOrRoot(link))
-        return program.string() + " is a link of another user";
+namespace {
+
+// Why a directory of a program's real path lets another user put another
+// file in the program's place; empty when it does not.
+std::string whyDirectoryNotTrusted(const fs::path& directory) {
     struct stat info {};
-    if (::stat(program.c_str(), &info) != 0)
-        return program.string() + " leads to no file: " + std::strerror(errno);
-    const std::string named = S_ISLNK(link.st_mode) ? program.string() + " (a link) leads to what" : program.string();
-    if (!S_ISREG(info.st_mode)) return named + " is not a regular file";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return named + " may be changed by other users";
-    if (!ownedByThisUserOrRoot(info)) return named + " belongs to another user";
+    if (::lstat(directory.c_str(), &info) != 0) return directory.string() + " cannot be examined: " + std::strerror(errno);
+    if (!ownedByThisUserOrRoot(info)) return directory.string() + " belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return directory.string() + " may be changed by other users";
     return {};
+}
+
+}  // namespace
+
+ProgramTrust checkTrusted(const fs::path& program) {
+    const auto refused = [](std::string why) { return ProgramTrust{{}, std::move(why)}; };
+    struct stat link {};
+    if (::lstat(program.c_str(), &link) != 0) return refused(program.string() + " cannot be examined: " + std::strerror(errno));
+    if (S_ISLNK(link.st_mode) && !ownedByThisUserOrRoot(link)) return refused(program.string() + " is a link of another user");
+    std::error_code error;
+    const fs::path real = fs::canonical(program, error);
+    if (error) return refused(program.string() + " leads to no file: " + error.message());
+    struct stat info {};
+    if (::lstat(real.c_str(), &info) != 0) return refused(program.string() + " leads to no file: " + std::strerror(errno));
+    const std::string named = S_ISLNK(link.st_mode) ? program.string() + " (a link) leads to what" : program.string();
+    if (!S_ISREG(info.st_mode)) return refused(named + " is not a regular file");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(named + " may be changed by other users");
+    if (!ownedByThisUserOrRoot(info)) return refused(named + " belongs to another user");
+    for (fs::path directory = real.parent_path();; directory = directory.parent_path()) {
+        if (std::string why = whyDirectoryNotTrusted(directory); !why.empty()) {
+            ProgramTrust trust = refused(program.string() + " lies in a directory no longer its own: " + why);
+            trust.untrustedDirectory = directory;
+            return trust;
+        }
+        if (directory == directory.root_path() || directory.empty()) break;
+    }
+    return ProgramTrust{real, {}};
+}
+
+std::string whyNotTrusted(const fs::path& program) { return checkTrusted(program).whyNot; }
+
+ProgramTrust findSystemProgram(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return ProgramTrust{{}, "no program is named"};
+    if (name.find('/') != std::string::npos) return checkTrusted(name);
+    std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
+    if (path.empty() || ::confstr(_CS_PATH, path.data(), path.size()) == 0) path = "/bin:/usr/bin";
+    path.resize(std::strlen(path.c_str()));
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view directory = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (directory.empty() || directory.front() != '/') continue;
+        const fs::path candidate = fs::path(directory) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return checkTrusted(candidate);
+    }
+    return ProgramTrust{{}, name + " was not found in the system's directories (" + path + ")", true};
 }
 
 void forbidCoreDumps() {

@@ -25,12 +25,29 @@ std::filesystem::path ownProgramDirectory();
 std::optional<std::filesystem::path> findProgram(std::string_view programName, const PathResolver& paths,
                                                  const std::filesystem::path& ownDirectory);
 
-// Why `program` is not to be trusted to start the suite afresh; empty when it
-// is. It must be a regular file, and so must what a link there points to,
-// that no other user may write: writable by neither group nor others, owned
-// by this user or root (a link itself too). The name may come from a data
-// directory that others share.
+// Whether `program` may be started: a program no other user may change.
+// The name may come from a drive file or lie in a directory that others
+// share. What it leads to (every link followed) must be a regular file
+// owned by this user or root and writable by neither group nor others, in
+// directories each owned by this user or root that neither group nor
+// others may write to unless they are sticky (so that nobody else may
+// put another file in its place); a link in the name's place must be this
+// user's or root's too.
+struct ProgramTrust {
+    std::filesystem::path program;  // the file to start, every link resolved; empty when not trusted
+    std::string whyNot;             // empty when trusted
+    bool missing = false;           // no such program at all
+    std::filesystem::path untrustedDirectory;  // the directory others may change, when that is why
+};
+ProgramTrust checkTrusted(const std::filesystem::path& program);
+// The same, only the reason; empty when trusted.
 std::string whyNotTrusted(const std::filesystem::path& program);
+
+// A program of the system, such as the print spooler "lp": looked for only
+// in the system's own directories (confstr _CS_PATH, "/bin:/usr/bin"),
+// never in PATH, the current directory or an installation, and started
+// only when trusted. A name with a "/" is taken as it stands.
+ProgramTrust findSystemProgram(const std::string& name);
 
 // For a program that holds a secret in memory: no core dump of it is ever
 // written, and no other process may read its memory.

@@ -81,6 +81,12 @@ public:
     // bytes after it are decoded afresh, a cut-off character is dropped.
     void expire();
 
+    // Drops every byte held and every key not yet handed out.
+    void clear() {
+        buffer_.clear();
+        ready_.clear();
+    }
+
 private:
     enum class Step { key, ignored, needMore };
     Step decodeFront(bool expired, Key& key, std::size_t& used) const;

@@ -210,6 +210,10 @@ bool bigEnough(TerminalSize size) { return size.rows >= kScreenRows && size.colu
 
 class TtyTerminal;
 
+// F1, Esc, Q and Ctrl-C (a key: the modes are raw) end the suite while the
+// window is too small for its screen (kTooSmallQuitKeys).
+bool leavesWhileTooSmall(const Key& key);
+
 class TtyDisplay final : public Display {
 public:
     explicit TtyDisplay(TtyTerminal& terminal) : terminal_(terminal) {}
@@ -268,6 +272,7 @@ private:
     void publishState(bool pictureShown) const;
     void removeSignalHandlers();
     void terminalGone();
+    [[noreturn]] void quitWhileTooSmall();
 
     const Screen& screen_;
     TerminalWriter writer_;
@@ -276,6 +281,7 @@ private:
     SavedTerminalState state_;
     bool tooSmall_ = false;
     bool clearPending_ = false;  // the next picture starts with a clear
+    bool frameOpen_ = false;     // the program before began a frame: the first picture ends it
     bool active_ = true;
     bool handedOver_ = false;
     Clock::time_point lastByte_{};
@@ -350,11 +356,17 @@ TtyTerminal::TtyTerminal(const Screen& screen, Start start)
         send(writer_.enter(state_.alternateScreen));
         clearPending_ = true;
     } else if (start.shown != nullptr && state_.pictureShown) {
-        // The terminal shows the previous program's screen: only what differs goes out.
+        // The terminal shows the previous program's screen but for the cells
+        // it did not send: only what differs from that goes out.
         shown_ = ShownScreen(*start.shown);
+        for (const ShownCell& cell : state_.differences)
+            shown_.set(cell.row, cell.col, cell.known ? std::optional<Cell>(Cell{cell.ch, cell.attr}) : std::nullopt);
     } else {
         clearPending_ = true;
     }
+    frameOpen_ = start.inherited && state_.frameBegun;
+    state_.differences.clear();
+    state_.frameBegun = false;
     if (!bigEnough(start.size)) {
         askToGrow(start.size);
         fitToSize(false);
@@ -406,15 +418,22 @@ void TtyTerminal::show(const Screen& screen) {
     handleWakeUps();
     // While the window is too small its message stays; the picture follows
     // in full when it is big enough again.
-    if (tooSmall_) return;
-    // A clear waits for the picture, so that it can blank in the picture's colours.
     std::string bytes;
-    if (clearPending_) {
-        bytes = writer_.clear(screen, shown_);
-        clearPending_ = false;
+    if (!tooSmall_) {
+        // A clear waits for the picture, so that it can blank in the picture's colours.
+        if (clearPending_) {
+            bytes = writer_.clear(screen, shown_);
+            clearPending_ = false;
+        }
+        bytes += writer_.update(screen, shown_);
     }
-    bytes += writer_.paint(screen, shown_.update(screen));
-    send(bytes);
+    // The frame the program before began ends with this first picture: the
+    // two programs' pictures appear as one.
+    if (frameOpen_) {
+        bytes += writer_.endFrame();
+        frameOpen_ = false;
+    }
+    if (!bytes.empty()) send(bytes);
 }
 
 void TtyTerminal::fitToSize(bool repaint) {
@@ -426,6 +445,11 @@ void TtyTerminal::fitToSize(bool repaint) {
         shown_.forget();
         send(writer_.tooSmall());
         return;
+    }
+    if (tooSmall_) {
+        // What was typed while the message stood is not for the screen that comes back.
+        ::tcflush(kInput, TCIFLUSH);
+        decoder_.clear();
     }
     if (tooSmall_ || sizeChanged || repaint) {
         // Terminals differ in what a resize does to the picture: send it whole.
@@ -453,6 +477,19 @@ void TtyTerminal::handleWakeUps() {
     if (resized || resumed) fitToSize(true);
 }
 
+bool leavesWhileTooSmall(const Key& key) {
+    return key == keys::F1 || key == keys::Esc || key == "q" || key == "Q" || key == "\x03";
+}
+
+void TtyTerminal::quitWhileTooSmall() {
+    // As the suite's quit ends it: the terminal given back as it was before
+    // the suite, the run's private block directory removed, status 0. No
+    // program is in the middle of a change while it waits for a key.
+    restore();
+    removeInEmergency();
+    std::exit(0);
+}
+
 void TtyTerminal::terminalGone() {
     // End of input: the terminal hung up (or was closed under us). Waiting
     // again would spin, and going on would start program after program
@@ -465,8 +502,11 @@ Key TtyTerminal::readKey(std::optional<Clock::time_point> deadline) {
     for (;;) {
         show(screen_);
         if (std::optional<Key> key = decoder_.next()) {
-            if (tooSmall_) continue;  // typed blind: the operator cannot see what it would do
-            return *key;
+            if (!tooSmall_) return *key;
+            // Typed blind: the operator cannot see what it would do, so it is
+            // dropped; only the way out works, as the message says.
+            if (leavesWhileTooSmall(*key)) quitWhileTooSmall();
+            continue;
         }
         Clock::time_point now = Clock::now();
         int timeoutMs = -1;
@@ -510,8 +550,29 @@ Key TtyTerminal::readKey(std::optional<Clock::time_point> deadline) {
 
 void TtyTerminal::prepareHandOver() {
     if (!active_) return;
-    show(screen_);
-    publishState(!tooSmall_);
+    handleWakeUps();
+    // The last picture is not sent: the next program sends what its first
+    // picture needs, against what the terminal shows, so that nothing is
+    // sent twice (a menu box cleared just before the next screen covers it).
+    // Where the terminal can hold its output, a frame begins here and the
+    // next program's first picture ends it.
+    SavedTerminalState published = state_;
+    published.pictureShown = !tooSmall_ && !clearPending_;
+    if (published.pictureShown) {
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int col = 1; col <= kScreenCols; ++col) {
+                const Cell want = screen_.cell(row, col);
+                if (shown_.knows(row, col) && shown_.cell(row, col) == want) continue;
+                ShownCell cell{row, col, shown_.knows(row, col), shown_.cell(row, col).ch, shown_.cell(row, col).attr};
+                published.differences.push_back(cell);
+            }
+        }
+    }
+    // A frame the program before began and this one never ended goes on into the next.
+    const std::string begin = frameOpen_ ? std::string() : writer_.beginFrame();
+    published.frameBegun = frameOpen_ || !begin.empty();
+    ::setenv(kTerminalStateVariable, encodeTerminalState(published).c_str(), 1);
+    if (!begin.empty()) send(begin);
     handedOver_ = true;
 }
 

@@ -28,7 +28,9 @@ public:
     // drawn: standard input or output not a terminal, TERM unknown,
     // ZP_SPEAKER neither "bell" nor "silent". A window smaller than 80 x 25,
     // at the start or later, is asked to grow and shows a message in place
-    // of the screen until it is big enough; keys typed meanwhile are dropped.
+    // of the screen until it is big enough; keys typed meanwhile are dropped,
+    // but F1, Esc, Q and Ctrl-C end the suite as its quit does (the terminal
+    // given back, the run's private block directory removed, status 0).
     // Characters go out in the locale's character set (see terminal_charset.h).
     static std::unique_ptr<Terminal> open(const Screen& screen, const Screen* shown);
 
@@ -44,8 +46,11 @@ public:
     virtual Speaker& speaker() = 0;
 
     // Just before this process is replaced by the next program (exec, with
-    // this process's environment): the screen is shown and the terminal is
-    // left as it is. Should the exec fail, restore() still works.
+    // this process's environment): the terminal is left as it is, and the
+    // screen's last changes are left to the next program, which sends what
+    // its own first picture needs against what the terminal really shows (in
+    // one synchronized frame where the terminal has them). Should the exec
+    // fail, restore() still works.
     virtual void prepareHandOver() = 0;
     // Puts the terminal back as it was before the suite started. A signal
     // that ends the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, so

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_output.h"
@@ -21,6 +24,15 @@
 namespace zp {
 
 namespace {
+
+// Formatted capabilities, by capability and parameters. The writer weighs
+// several ways to every cursor move and colour, and terminfo's formatting
+// costs far more than a look-up. The padding of the current description goes
+// into the bytes, so the cache is emptied when another one is loaded.
+std::unordered_map<std::string, std::string>& formatted() {
+    static std::unordered_map<std::string, std::string> cache;
+    return cache;
+}
 
 std::string stringCapability(const char* name) {
     const char* value = tigetstr(name);
@@ -75,6 +87,7 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
         throw std::runtime_error("the terminal type " + shown + " is not known to terminfo");
     }
     TERMINAL* loaded = cur_term;
+    formatted().clear();
     // The description stays current: tputs and tiparm read its padding rules.
     if (previous != nullptr && previous != loaded) del_curterm(previous);
 
@@ -83,10 +96,26 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     caps.cursorRight = stringCapability("cuf");
     caps.cursorLeft = stringCapability("cub");
     caps.cursorLeftOne = paddedCapability("cub1");
+    caps.cursorDown = stringCapability("cud");
+    caps.cursorDownOne = paddedCapability("cud1");
+    caps.cursorUp = stringCapability("cuu");
+    caps.cursorUpOne = paddedCapability("cuu1");
+    caps.columnAddress = stringCapability("hpa");
+    caps.rowAddress = stringCapability("vpa");
     caps.carriageReturn = paddedCapability("cr");
     caps.clearScreen = paddedCapability("clear");
     caps.clearToLineEnd = paddedCapability("el");
     caps.eraseCharacters = stringCapability("ech");
+    caps.scrollRegion = stringCapability("csr");
+    caps.scrollForward = paddedCapability("ind");
+    caps.scrollForwardBy = stringCapability("indn");
+    caps.scrollReverse = paddedCapability("ri");
+    caps.scrollReverseBy = stringCapability("rin");
+    caps.deleteLine = paddedCapability("dl1");
+    caps.deleteLines = stringCapability("dl");
+    caps.insertLine = paddedCapability("il1");
+    caps.insertLines = stringCapability("il");
+    caps.synchronizedOutput = stringCapability("Sync");
     caps.resetAttributes = paddedCapability("sgr0");
     caps.bold = paddedCapability("bold");
     caps.blink = paddedCapability("blink");
@@ -124,10 +153,53 @@ TerminalCapabilities TerminalCapabilities::load(const std::string& terminalType)
     return caps;
 }
 
+// The parameter forms of most cursor moves and erases (%i, %p1%d, %p2%d and
+// %%, without padding) filled in directly; nothing for any other form, which
+// terminfo fills in.
+std::optional<std::string> simplyFormatted(const std::string& capability, int first, int second) {
+    std::string out;
+    bool parameterSeen = false;
+    for (std::size_t i = 0; i < capability.size(); ++i) {
+        const char c = capability[i];
+        if (c == '$' && i + 1 < capability.size() && capability[i + 1] == '<') return std::nullopt;
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        const std::string_view rest = std::string_view(capability).substr(i + 1);
+        if (rest.starts_with("%")) {
+            out += '%';
+            i += 1;
+        } else if (rest.starts_with("i") && !parameterSeen) {
+            ++first, ++second;
+            i += 1;
+        } else if (rest.starts_with("p1%d") || rest.starts_with("p2%d")) {
+            out += std::to_string(rest[1] == '1' ? first : second);
+            parameterSeen = true;
+            i += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 std::string formatCapability(const std::string& capability, int first, int second) {
     if (capability.empty()) return {};
+    if (std::optional<std::string> simple = simplyFormatted(capability, first, second)) return *simple;
+    constexpr std::size_t kMostKept = 16384;
+    std::string key = capability;
+    key += '\0';
+    key += std::to_string(first);
+    key += ',';
+    key += std::to_string(second);
+    auto& cache = formatted();
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
     const char* out = tiparm(capability.c_str(), first, second);
-    return out ? throughTputs(out) : std::string();
+    std::string bytes = out ? throughTputs(out) : std::string();
+    if (cache.size() >= kMostKept) cache.clear();
+    cache.emplace(std::move(key), bytes);
+    return bytes;
 }
 
 void sendCapability(const std::string& capability, int fd) {

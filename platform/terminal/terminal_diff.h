@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/terminal/screen.h"
@@ -36,6 +37,13 @@ public:
 
     // `changes`, after which the cells of `screen` count as shown.
     std::vector<CellRun> update(const Screen& screen);
+
+    // The terminal moved rows top..bottom by `shift` (up when positive, down
+    // when negative); the rows it brought in show `blank`, or nothing known.
+    void scroll(int top, int bottom, int shift, std::optional<Cell> blank);
+
+    // The terminal shows `cell` there, or nothing known.
+    void set(int row, int col, std::optional<Cell> cell);
 
     bool knows(int row, int col) const { return known_[index(row, col)]; }
     Cell cell(int row, int col) const { return cells_[index(row, col)]; }

@@ -25,10 +25,28 @@ struct TerminalCapabilities {
     std::string cursorRight;       // cuf: count
     std::string cursorLeft;        // cub: count
     std::string cursorLeftOne;     // cub1
+    std::string cursorDown;        // cud: count
+    std::string cursorDownOne;     // cud1
+    std::string cursorUp;          // cuu: count
+    std::string cursorUpOne;       // cuu1
+    std::string columnAddress;     // hpa: column from 0
+    std::string rowAddress;        // vpa: row from 0
     std::string carriageReturn;    // cr
     std::string clearScreen;       // clear: and the cursor home
     std::string clearToLineEnd;    // el
     std::string eraseCharacters;   // ech: count, the cursor stays
+    std::string scrollRegion;      // csr: first and last row from 0
+    std::string scrollForward;     // ind: at the region's last row, its rows move up one
+    std::string scrollForwardBy;   // indn: count
+    std::string scrollReverse;     // ri: at the region's first row, its rows move down one
+    std::string scrollReverseBy;   // rin: count
+    std::string deleteLine;        // dl1: the rows below the cursor's move up one
+    std::string deleteLines;       // dl: count
+    std::string insertLine;        // il1: the cursor's row and those below move down one
+    std::string insertLines;       // il: count
+    // Sync (an extended capability): with 1 the terminal holds what it gets
+    // until it is given 2, then shows it at once (DEC private mode 2026).
+    std::string synchronizedOutput;
     std::string resetAttributes;   // sgr0
     std::string bold;              // bold
     std::string blink;             // blink
@@ -92,6 +110,9 @@ TerminalAttribute terminalAttributeOf(std::uint8_t attribute, int colors);
 // character set only when it can be entered and left.
 GlyphTable glyphTableFor(const LocaleCharset& charset, const TerminalCapabilities& caps);
 
+// The keys that end the suite while the window is too small, as the message names them.
+inline constexpr const char* kTooSmallQuitKeys = "F1, Esc, Q or Ctrl-C";
+
 class TerminalWriter {
 public:
     // `glyphs`: how the characters reach this terminal (UTF-8 unless told).
@@ -108,9 +129,22 @@ public:
 
     // The bytes that put the runs of `screen` on the terminal, then its cursor.
     // The runs go out in the order that costs the fewest bytes (a colour
-    // already set first); where the terminal erases in the colours set,
-    // stretches of blanks are erased instead of written.
+    // already set first); where the terminal erases in the colours set, a
+    // stretch of blanks is written, erased (ech) or erased to the end of its
+    // row (el), whichever costs least with the move that follows it.
     std::string paint(const Screen& screen, const std::vector<CellRun>& runs);
+
+    // The bytes that make the terminal show `screen` where it shows `shown`,
+    // which then holds what the terminal shows. Where a band of rows of the
+    // picture moved up or down together (a list scrolled) and the terminal
+    // can scroll a band of rows (csr with ind/indn or ri/rin, or dl and il),
+    // the terminal moves those rows itself when that, with the cells still
+    // to send afterwards, costs fewer bytes than sending the cells.
+    std::string update(const Screen& screen, ShownScreen& shown);
+
+    // Synchronized output, where the terminal has it (Sync); nothing elsewhere.
+    std::string beginFrame() const;
+    std::string endFrame() const;
 
     // Blanks the whole terminal in its own colours.
     std::string clear();
@@ -119,7 +153,8 @@ public:
     // painting it afterwards sends only the rest. `shown` then holds what
     // the terminal shows.
     std::string clear(const Screen& screen, ShownScreen& shown);
-    // A terminal too small for the screen: a message in place of it.
+    // A terminal too small for the screen: a message in place of it, which
+    // names the keys that leave the suite meanwhile (kTooSmallQuitKeys).
     std::string tooSmall();
 
     // Taking the terminal over from the shell (the clear is left to the
@@ -135,7 +170,29 @@ private:
     // For each row, the column from which it was erased to its end (0: none).
     using ErasedToLineEnd = std::array<int, kScreenRows + 1>;
 
+    // What the writer knows of the terminal's cursor and pen.
+    struct State {
+        bool positionKnown = false;
+        int row = 0;
+        int col = 0;
+        std::optional<std::uint8_t> attribute;
+        std::optional<bool> cursorShown;
+        std::optional<bool> alternate;  // whether the alternate character set is on
+    };
+
+    // Rows top..bottom of the picture whose contents moved by `shift` rows
+    // (up when positive).
+    struct Band {
+        int top;
+        int bottom;
+        int shift;
+    };
+
     std::string movement(int row, int col, const Screen& screen) const;
+    std::string along(int row, int fromCol, int col, const Screen& screen) const;
+    std::string vertical(int fromRow, int row) const;
+    std::vector<Band> bandsThatMoved(const Screen& screen, const ShownScreen& shown) const;
+    std::string scroll(const Band& band, const Screen& screen, ShownScreen& shown);
     void moveTo(std::string& out, int row, int col, const Screen& screen);
     std::string attributeChange(std::uint8_t attribute, bool& reset) const;
     void setAttribute(std::string& out, std::uint8_t attribute);
@@ -147,20 +204,15 @@ private:
     bool blankIn(Cell cell, std::uint8_t attribute) const;
     std::string clearIn(std::optional<std::uint8_t> colours);
     std::size_t colourCost(const CellRun& run, const Screen& screen) const;
-    bool eraseBlanks(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn, int& col,
+    bool eraseBlanks(std::string& out, const Screen& screen, const CellRun& run, int nextOnRow, int& col,
                      ErasedToLineEnd& erased);
-    void paintRun(std::string& out, const Screen& screen, const CellRun& run, bool rowGoesOn, ErasedToLineEnd& erased);
+    void paintRun(std::string& out, const Screen& screen, const CellRun& run, int nextOnRow, ErasedToLineEnd& erased);
 
     TerminalCapabilities caps_;
     int rows_;
     int columns_;
-    bool positionKnown_ = false;
-    int cursorRow_ = 0;
-    int cursorCol_ = 0;
-    std::optional<std::uint8_t> attribute_;
-    std::optional<bool> cursorShown_;
+    State state_;
     GlyphTable glyphs_;
-    std::optional<bool> alternate_;  // whether the alternate character set is on
 };
 
 }  // namespace zp

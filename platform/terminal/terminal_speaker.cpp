@@ -19,6 +19,8 @@ void TerminalSpeaker::ring() {
 }
 
 void TerminalSpeaker::tone(int hertz, double ticks) {
+    // Silent is silent at once: nothing to show before, nothing to wait out.
+    if (sound_ == Sound::silent) return;
     if (hooks_.show) hooks_.show();
     double seconds = std::isfinite(ticks) && ticks > 0 ? ticks / kTicksPerSecond : 0.0;
     bool startsRun = !lastSoundEnd_ || hooks_.now() - *lastSoundEnd_ > kRunGap;
@@ -30,6 +32,7 @@ void TerminalSpeaker::tone(int hertz, double ticks) {
 }
 
 void TerminalSpeaker::beep() {
+    if (sound_ == Sound::silent) return;
     if (hooks_.show) hooks_.show();
     ring();
     hooks_.pause(kBeepLength);

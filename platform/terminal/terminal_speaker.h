@@ -2,10 +2,11 @@
 // The speaker on a terminal: the terminal's bell, or nothing, chosen by the
 // environment variable ZP_SPEAKER ("bell", the default, or "silent"). A
 // terminal bell has no pitch or length, so a run of tones rings it once; but
-// every sound takes about as long as the PC's would (a tone its ticks at 18.2
-// a second, a beep a quarter of a second), so that a program that beeps in a
-// loop while it waits for a key is paced as on the PC and does not flood the
-// terminal with bells.
+// every sound rung takes about as long as the PC's would (a tone its ticks at
+// 18.2 a second, a beep a quarter of a second), so that a program that beeps
+// in a loop is paced as on the PC and does not flood the terminal with bells.
+// A silent speaker takes no time: the programs that wait for a key while they
+// beep are paced by that wait, not by the sound.
 
 #include <chrono>
 #include <functional>

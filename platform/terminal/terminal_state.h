@@ -16,9 +16,19 @@
 // is too small), so that the next one knows whether it may send only the
 // cells that differ.
 //
+// A program hands over without sending its last picture: the next one sends
+// only what its own first picture needs, measured against what the terminal
+// really shows. So the state also carries the cells where the terminal does
+// not show the screen handed over (what it shows there, or nothing known),
+// and, where the terminal holds its output until told to show it
+// (synchronized output), that the next program ends the frame begun.
+//
 // The value is "1:" flags ":" terminal device ":" termios bytes, the last two
-// in hex; flag 1 is the alternate screen, flag 2 a picture that is shown. A
-// value for another terminal device, or one that does not parse, is ignored.
+// in hex, then optionally ":" and the cells that differ, each as four hex
+// bytes: row, column, character and attribute ("--" "--" for the last two when
+// nothing is known there). Flag 1 is the alternate screen, flag 2 a picture
+// that is shown, flag 4 a frame begun. A value for another terminal device,
+// or one that does not parse, is ignored.
 
 #include <cstdint>
 #include <optional>
@@ -30,11 +40,24 @@ namespace zp {
 
 inline constexpr const char* kTerminalStateVariable = "ZP_TTY_STATE";
 
+// A cell where the terminal does not show the screen handed over.
+struct ShownCell {
+    int row = 1;   // 1-25
+    int col = 1;   // 1-80
+    bool known = false;
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0;
+
+    friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
 struct SavedTerminalState {
     std::vector<std::uint8_t> modes;  // the struct termios from before the suite, as bytes
     std::uint64_t device = 0;         // the terminal it belongs to (st_rdev)
     bool alternateScreen = false;     // the first program entered the alternate screen
-    bool pictureShown = false;        // the terminal shows the screen handed over
+    bool pictureShown = false;        // the terminal shows the screen handed over, but for `differences`
+    bool frameBegun = false;          // the terminal holds its output until the next picture ends the frame
+    std::vector<ShownCell> differences;
 
     friend bool operator==(const SavedTerminalState&, const SavedTerminalState&) = default;
 };

@@ -276,6 +276,24 @@ e2e_wait_gone() {
     done
 }
 
+# _e2e_unwaited_status PID: the exit status (128 + n after signal n) of a
+# process that has ended but was not waited for, from its /proc entry.
+_e2e_unwaited_status() {
+    local stat
+    [ -n "${1:-}" ] || return 1
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    set -- ${stat##*) }
+    # The fields after the command's name start at the state (field 3); the
+    # wait status is field 52.
+    [ "$1" = Z ] && [ $# -ge 50 ] || return 1
+    local code=${50}
+    if [ $((code & 127)) != 0 ]; then
+        echo $((128 + (code & 127)))
+    else
+        echo $(((code >> 8) & 255))
+    fi
+}
+
 e2e_wait_exit() {
     local secs=${1:-$E2E_TIMEOUT}
     local deadline state
@@ -285,6 +303,15 @@ e2e_wait_exit() {
         case "$state" in
             "1 "*)
                 set -- $state
+                # tmux may mark the pane dead before it has waited for the
+                # command, and at times does not wait for it at all: the
+                # status is then read from the process that is left.
+                if [ -z "${2:-}" ] && [ -z "${3:-}" ]; then
+                    _e2e_unwaited_status "$(e2e_pane '#{pane_pid}')" && return 0
+                    [ "$(_e2e_now)" -lt "$deadline" ] || e2e_fail "the command ended with no exit status"
+                    sleep 0.05
+                    continue
+                fi
                 if [ -n "${3:-}" ] && [ "${3:-0}" != 0 ]; then
                     echo $((128 + $3))
                 else

@@ -593,17 +593,18 @@ TEST_F(ResetSafetyTest, AFullDiskDuringAResetLeavesTheOldFilesAndSaysSo) {
     }
 }
 
-// A link planted in place of a file of a reset is refused: its target is
-// untouched, and so are the reset's other files.
+// A link planted in place of a file of a reset is refused (75, also when
+// it leads nowhere): its target is untouched, and so are the reset's other
+// files.
 TEST_F(ResetSafetyTest, ALinkInPlaceOfAFileOfAResetIsRefused) {
     testing::TemporaryDirectory elsewhere;
     for (const ResetCase& c : cases()) {
-        for (const auto& linked : c.before) {
-            SCOPED_TRACE(std::string(c.name) + ", a link in place of " + linked.first);
+        for (const auto& linked : c.before) for (const char* pointsAt : {"target", "missing"}) {
+            SCOPED_TRACE(std::string(c.name) + ", a link in place of " + linked.first + " to " + pointsAt);
             putFiles(c);
             putFile(elsewhere.path() / "target", Bytes(62 * 256, 'T'));
             fs::remove(data(linked.first));
-            fs::create_symlink(elsewhere.path() / "target", data(linked.first));
+            fs::create_symlink(elsewhere.path() / pointsAt, data(linked.first));
             keyboard.then(keys::Down).then(keys::Enter);
             int number = 0;
             try {
@@ -613,6 +614,7 @@ TEST_F(ResetSafetyTest, ALinkInPlaceOfAFileOfAResetIsRefused) {
             }
             EXPECT_EQ(number, errnum::pathFileAccess);
             EXPECT_EQ(fileBytes(elsewhere.path() / "target"), Bytes(62 * 256, 'T'));
+            EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
             EXPECT_TRUE(fs::is_symlink(data(linked.first)));
             for (const auto& [name, bytes] : c.before) {
                 if (name == linked.first) continue;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library/command_line.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp {
@@ -101,11 +102,15 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnTheStandardOutput) {
             EXPECT_TRUE(contains(help.out, "./zp0copyr")) << help.out;
         }
 
-        // One line naming the program and the build it comes from.
+        // One line naming the program, the build it comes from and the
+        // commit of its sources (the test probe names its build only).
         const Outcome version = run(name, {"--version"});
         EXPECT_EQ(version.status, 0);
         EXPECT_TRUE(startsWith(version.out, name + " ")) << version.out;
-        EXPECT_TRUE(version.out.ends_with("(" ZP_BUILD_FLAVOUR ")\n")) << version.out;
+        const std::string build = name == "zpscreentest"
+                                      ? "(" ZP_BUILD_FLAVOUR ")\n"
+                                      : "(" ZP_BUILD_FLAVOUR ", commit " + std::string(sourceCommit()) + ")\n";
+        EXPECT_TRUE(version.out.ends_with(build)) << version.out;
         EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
         EXPECT_EQ(version.err, "");
     }
@@ -158,6 +163,33 @@ TEST_F(CommandLineTest, ZpctlCommandsAnswerHelp) {
         EXPECT_EQ(bad.out, "");
         EXPECT_TRUE(contains(bad.err, "usage: zpctl")) << bad.err;
     }
+}
+
+// Every command of zpctl answers --version as zpctl does, wherever it stands
+// among the command's words, and does nothing else; its --help says so.
+TEST_F(CommandLineTest, EveryZpctlCommandAnswersVersion) {
+    const Outcome zpctl = run("zpctl", {"--version"});
+    ASSERT_EQ(zpctl.status, 0);
+    EXPECT_TRUE(contains(zpctl.out, ", commit " + std::string(sourceCommit()) + ")")) << zpctl.out;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", "--version"}, {"dump", "ZPDPCT", "--version"}, {"load", "--version"}, {"block", "show", "--version"},
+             {"init", "--version"}, {"copy-store", "--version"}, {"store", "--version"}, {"store", "add", "--version"},
+             {"picture", "--version"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Outcome version = run("zpctl", args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, zpctl.out);
+        EXPECT_EQ(version.err, "");
+
+        const Outcome help = run("zpctl", {args[0], "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(startsWith(help.out, "usage: zpctl " + args[0])) << help.out;
+        EXPECT_TRUE(contains(help.out, "\n  --version ")) << help.out;
+    }
+    EXPECT_TRUE(fs::is_empty(directory.path()));
+    const Outcome extra = run("zpctl", {"--version", "dump"});
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_TRUE(contains(extra.err, "usage: zpctl")) << extra.err;
 }
 
 TEST_F(CommandLineTest, SuiteStartOutsideAnInstallationSaysHowToMakeOne) {

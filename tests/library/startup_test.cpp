@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "library/errhand.h"
+#include "platform/core/environment.h"
 #include "library/store_check.h"
 #include "outside/stand_ins.h"
 #include "outside/suite_start.h"
@@ -349,6 +350,79 @@ TEST_F(FindProgramTest, AFreshStartTrustsOnlyAProgramNoOtherUserMayChange) {
             EXPECT_NE(why.find((root / c.name).string()), std::string::npos) << why;
         }
     }
+}
+
+// The directories count too: in one that others may write to, any user may
+// put another file in place of a program of root's at any moment; in a
+// sticky one each user's files stay their own. What is started is the file
+// looked at, every link resolved.
+TEST_F(FindProgramTest, AProgramInADirectoryOthersMayChangeIsNotTrusted) {
+    const fs::path root = installation.path();
+    for (const char* name : {"open", "sticky", "sticky/open"}) {
+        fs::create_directory(root / name);
+        writeExecutable(root / name / "zp0000");
+    }
+    fs::permissions(root / "open", fs::perms::all);
+    fs::permissions(root / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(root / "sticky/open", fs::perms::all);
+    fs::create_symlink(root / "open" / "zp0000", root / "link-into-open");
+    fs::create_symlink(root / "sticky" / "zp0000", root / "link-into-sticky");
+    struct Case {
+        std::string name;
+        std::string why;  // empty: trusted
+    };
+    const Case cases[] = {
+        {"open/zp0000", (root / "open").string() + " may be changed by other users"},
+        {"link-into-open", (root / "open").string() + " may be changed by other users"},
+        {"sticky/open/zp0000", (root / "sticky/open").string() + " may be changed by other users"},
+        {"sticky/zp0000", ""},
+        {"link-into-sticky", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramTrust trust = checkTrusted(root / c.name);
+        if (c.why.empty()) {
+            EXPECT_EQ(trust.whyNot, "") << c.name;
+            EXPECT_EQ(trust.program, fs::canonical(root / c.name)) << c.name;
+        } else {
+            EXPECT_NE(trust.whyNot.find(c.why), std::string::npos) << c.name << ": " << trust.whyNot;
+            EXPECT_TRUE(trust.program.empty()) << c.name;
+        }
+        EXPECT_EQ(whyNotTrusted(root / c.name), trust.whyNot);
+    }
+}
+
+// The print spooler and the like are the system's own: a program of that
+// name that PATH or the current directory offers first is never started.
+TEST_F(FindProgramTest, ASystemProgramIsLookedForOnlyInTheSystemsDirectories) {
+    const ProgramTrust shell = findSystemProgram("sh");
+    EXPECT_EQ(shell.whyNot, "");
+    EXPECT_TRUE(shell.program.string().rfind("/usr/bin/", 0) == 0 || shell.program.string().rfind("/bin/", 0) == 0)
+        << shell.program;
+
+    const fs::path marker = installation.path() / "ran";
+    std::ofstream(installation.path() / "zp-spooler") << "#!/bin/sh\ncat >/dev/null\ntouch " << marker.string() << "\n";
+    fs::permissions(installation.path() / "zp-spooler", fs::perms::owner_all);
+    const std::string path = environmentVariable("PATH").value_or("/usr/bin:/bin");
+    setEnvironmentVariable("PATH", installation.path().string() + ":.:" + path);
+    const ProgramTrust offered = findSystemProgram("zp-spooler");
+    SpoolPrinter printer({"zp-spooler"});
+    printer.send("REPORT\r\n");
+    int number = 0;
+    std::string said;
+    try {
+        printer.finish();
+    } catch (const RuntimeError& error) {
+        number = error.number;
+        said = error.what();
+    }
+    setEnvironmentVariable("PATH", path);
+    EXPECT_TRUE(offered.program.empty());
+    EXPECT_NE(offered.whyNot.find("zp-spooler was not found in the system's directories"), std::string::npos)
+        << offered.whyNot;
+    EXPECT_EQ(number, errnum::deviceFault) << said;
+    EXPECT_NE(said.find("not found in the system's directories"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(marker)) << "the spooler PATH offered ran";
+    EXPECT_TRUE(printer.hasPendingJob());
 }
 
 // The program that holds the password leaves no core dump, and no other

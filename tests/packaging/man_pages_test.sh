@@ -23,7 +23,7 @@ done
 
 # The options of a --help text: those of its usage lines (and the lines that
 # continue them) and of its option list (lines that start with blanks and a
-# dash); prose does not count. --help and -h are every command's.
+# dash); prose does not count. --help, -h and --version are every command's.
 help_options() {
     awk '
         /^usage:/ { usage = 1; print; next }
@@ -31,7 +31,7 @@ help_options() {
         { usage = 0 }
         /^[ \t]+-/ { print }
     ' | grep -oE '(^|[^A-Za-z0-9_-])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[^-]+//' |
-        { if [ "${1:-}" = "own" ]; then cat; else grep -vxE -- '--help|-h'; fi; } | sort -u
+        { if [ "${1:-}" = "own" ]; then cat; else grep -vxE -- '--help|-h|--version'; fi; } | sort -u
 }
 
 # The options a page's section defines: its lines that start with a bold
@@ -65,7 +65,7 @@ compare() {
 listing=$("$bin/zpctl" help)
 commands=$(printf '%s\n' "$listing" | grep -oE '^  [a-z][a-z0-9-]*' | sed 's/^  //' | grep -vx help | sort -u)
 [ -n "$commands" ] || fail "zpctl help lists no command"
-own=$(printf '%s\n' "$listing" | grep -E '^[ \t]+-' | help_options)
+own=$(printf '%s\n' "$listing" | grep -E '^[ \t]+-' | help_options own | grep -vxE -- "--help|-h")
 page=$(page_options "$src/zpctl.1.scd" "# OPTIONS")
 compare "zpctl" "$own" "$page"
 for command in $commands; do

@@ -746,5 +746,39 @@ TEST_F(AutoReportsTest, RFromTheScreenEditsTheStoresQueuesAndTheStoreListThenSta
     EXPECT_FALSE(state.listTaken) << "(this run had a state of its own)";
 }
 
+// ---- The DOS end-of-file byte
+
+// Files written on DOS may end with Ctrl-Z (byte 26): it ends the text of a
+// queue, and is neither a row of the table nor a line of the files saved.
+TEST_F(AutoReportsTest, AnEndOfFileByteEndsAQueueAndIsNeverSaved) {
+    putFile(storeQueue(), bytesOf("PAYHRS  P 007\r\n\x1a"));
+    putFile(summaryQueue(), bytesOf("CURSUMM D sum\r\n\x1a\x1aJUNK\r\n"));
+    std::string rows;
+    keyboard.beforeKey = [&](const Key& key) {
+        if (key == keys::F1 && rows.empty())
+            for (int row = 3; row <= 5; ++row) rows += textAt(row, 11, 15) + "|";
+    };
+    type("1");
+    leave();
+    EXPECT_EQ(rows, "PAYHRS       P |CURSUMM      D |               |");
+    EXPECT_EQ(fileText(storeQueue()), crlf({"PAYHRS  P 007"}));
+    EXPECT_EQ(fileText(summaryQueue()), crlf({"CURSUMM D sum"}));
+}
+
+// In the report directory it ends the entries where one would start.
+TEST(ReportDirectoryFile, AnEndOfFileByteEndsTheDirectory) {
+    testing::TemporaryDirectory directory;
+    Bytes file = reportDirectory(someReports());
+    file.resize(3 * rd::recordLength);
+    Bytes rest = reportDirectory({{"\x1a", "", "", ""}, {" ", " 1", "Not read", "NOTREAD"}});
+    file.insert(file.end(), rest.begin(), rest.end());
+    putFile(directory.path() / "rptdir", file);
+    const ReportDirectory read = readReportDirectory(directory.path() / "rptdir");
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.entries[0].name, "SYSBKUP ");
+    EXPECT_EQ(read.entries[1].name, "INVVAR  ");
+    EXPECT_EQ(read.listed, 2u);
+}
+
 }  // namespace
 }  // namespace zp::storeControl

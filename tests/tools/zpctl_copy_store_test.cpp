@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <vector>
 
+#include "platform/files/disk_steps.h"
+#include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
@@ -10,6 +16,7 @@ namespace zp::tools {
 namespace {
 
 using testing::fileBytes;
+using testing::putFile;
 
 namespace fs = std::filesystem;
 
@@ -70,7 +77,8 @@ TEST_F(CopyStoreTest, WithoutTablesNamedEveryTableTheSourceHasIsCopied) {
     // Store 001's Friday queue goes with the queues table; the summary queue is every store's.
     const Bytes summary = fileBytes(data("QUEFRI.sum"));
     ASSERT_EQ(copy({"1", "5", "queues"}).status, 0);
-    EXPECT_EQ(fileBytes(data("QUEFRI.005")), fileBytes(data("QUEFRI.001")));
+    const std::string lines = "PAYHRS  P 005\r\nHOURLY  D 005\r\n";
+    EXPECT_EQ(fileBytes(data("QUEFRI.005")), Bytes(lines.begin(), lines.end()));
     EXPECT_EQ(fileBytes(data("QUEFRI.sum")), summary);
 }
 
@@ -81,6 +89,96 @@ TEST_F(CopyStoreTest, ATableTheSourceLacksIsPassedOver) {
     EXPECT_NE(run.out.find("store 002 has no hourly figures (ZPDHOUR.002); passed over"), std::string::npos) << run.out;
     EXPECT_EQ(fileBytes(data("ZPD055.001")), fileBytes(data("ZPD055.002")));
     EXPECT_NE(fileBytes(data("ZPD055.001")), before);
+}
+
+// A queue line names its store in columns 11-13: a copied line names the
+// store it is copied to, as the store's own save writes it. A line that
+// names no report, and whatever stands behind the key, are copied as read.
+TEST_F(CopyStoreTest, QueueLinesNameTheStoreTheyAreCopiedTo) {
+    const std::string source = "PAYHRS  P 001\r\nX\r\n        D 001\r\nWTDSUMM D 001 kept\r\nHOURLY  D 001\n";
+    putFile(data("QUEMON.001"), Bytes(source.begin(), source.end()));
+    const Bytes summary = fileBytes(data("QUEFRI.sum"));
+    const CommandRun run = copy({"1", "2,11", "queues"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string store : {"002", "011"}) {
+        SCOPED_TRACE(store);
+        const std::string monday = "PAYHRS  P " + store + "\r\nX         " + store + "\r\n        D 001\r\nWTDSUMM D " +
+                                   store + " kept\r\nHOURLY  D " + store + "\r\n";
+        EXPECT_EQ(testing::fileText(data("QUEMON." + store)), monday);
+        EXPECT_EQ(testing::fileText(data("QUEFRI." + store)), "PAYHRS  P " + store + "\r\nHOURLY  D " + store + "\r\n");
+    }
+    EXPECT_EQ(testing::fileText(data("QUEMON.001")), source);
+    EXPECT_EQ(fileBytes(data("QUEFRI.sum")), summary);
+}
+
+// The copies to every store are one change: each file is synced once, the
+// directory and the commit note a few times in all, not once a store.
+TEST_F(CopyStoreTest, EveryFileIsSyncedOnceForAllStores) {
+    int syncs = 0;
+    int renames = 0;
+    setDiskStepHook([&](DiskStep step, const fs::path&) {
+        if (step == DiskStep::sync) ++syncs;
+        if (step == DiskStep::rename) ++renames;
+        return 0;
+    });
+    const CommandRun run = copy({"1", "2,3,4,5,6,7,8,9,10,11,12,13,14", "polling", "hourly", "queues"});
+    setDiskStepHook(nullptr);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(renames, 13 * 3);
+    EXPECT_LE(syncs, 13 * 3 + 3);
+}
+
+// Killed at any step of the disk, the copy leaves every store's files all
+// old or all new once the next program has opened a file there, and no
+// temporary file or commit note.
+TEST_F(CopyStoreTest, AKillAtEveryDiskStepLeavesEveryFileOldOrEveryFileNew) {
+    const std::vector<std::string> names = {"ZPD055.002", "ZPD055.003", "ZPDHOUR.002", "ZPDHOUR.003", "QUEFRI.002",
+                                            "QUEFRI.003"};
+    std::map<std::string, Bytes> before;
+    for (const std::string& name : names) before[name] = fileBytes(data(name));
+    const fs::path pristine = root.path() / "pristine";
+    fs::copy(suite(), pristine, fs::copy_options::recursive);
+    std::map<std::string, Bytes> after;
+    ASSERT_EQ(copy({"1", "2,3", "polling", "hourly", "queues"}).status, 0);
+    for (const std::string& name : names) after[name] = fileBytes(data(name));
+
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at disk step " + std::to_string(step));
+        fs::remove_all(suite());
+        fs::copy(pristine, suite(), fs::copy_options::recursive);
+        const int result = testing::crashAtStep(step, [&] { copy({"1", "2,3", "polling", "hourly", "queues"}); });
+        ASSERT_TRUE(result == testing::kCrashed || result == 0) << result;
+        { RecordFile next(data("ZPD050"), 256, OpenMode::readOnly); }
+        int fresh = 0;
+        for (const std::string& name : names) {
+            const Bytes now = fileBytes(data(name));
+            EXPECT_TRUE(now == before[name] || now == after[name]) << name;
+            if (now == after[name] && now != before[name]) ++fresh;
+        }
+        EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(names.size())) << fresh << " of the files are new";
+        for (const auto& entry : fs::directory_iterator(suite() / "data"))
+            EXPECT_EQ(entry.path().filename().string().find(".zp-"), std::string::npos) << entry.path();
+        if (result == 0) break;
+    }
+}
+
+// A target file another program is saving: nothing is copied to any store.
+TEST_F(CopyStoreTest, AFileBeingSavedStopsTheCopyToEveryStore) {
+    const Bytes store2 = fileBytes(data("ZPD055.002"));
+    const Bytes store3 = fileBytes(data("ZPD055.003"));
+    RecordFile held(data("ZPD055.003"), 1);
+    const std::optional<RecordFile::Lock> lock = held.lock(0, std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock);
+    const int status = testing::inChildProcess([&] {
+        const CommandRun run = copy({"1", "2,3", "polling"});
+        return run.status == 1 && run.err.find("ZPD055.003 is being saved by another program; nothing copied") !=
+                                      std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fileBytes(data("ZPD055.002")), store2);
+    EXPECT_EQ(fileBytes(data("ZPD055.003")), store3);
 }
 
 // A refusal writes nothing, not even to the stores of the list that are

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "library/encoding.h"
+#include "library/text.h"
 #include "platform/files/bytes.h"
+#include "platform/files/record_file.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
@@ -208,6 +211,7 @@ TEST_F(LoadTest, ARefusedLineRefusesTheWholeInput) {
         {"{\"record\":2,\"maximumCalls\":7}", "line 2: \"maximumCalls\" takes a text"},
         {"{\"record\":2,\"maximumCalls\":\"\\u2603\"}", "code page 437 does not have"},
         {"{\"record\":1,\"waitTime\":\"01:00\"}", "line 2: record 1 is given twice (also on line 1)"},
+        {"\n\n{\"record\":2}\n{\"record\":2}", "line 5: record 2 is given twice (also on line 4)"},
         {"{\"record\":2,\"layout\":\"CommParamRecord\",\"partial\":true,\"length\":1,\"bytes\":\"41\"}\n"
          "{\"record\":3}",
          "can only end the file"},
@@ -267,6 +271,166 @@ TEST_F(LoadTest, IntegersMustBeWholeAndInRange) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fileBytes(file("ZPD055.001"))[0], 0xFE);
     EXPECT_EQ(fileBytes(file("ZPD055.001"))[1], 0xFF);
+}
+
+// Lines from anyone's editor or script: each hostile one is refused with its
+// line number, in the tool's words, and the directory is left as it was (no
+// file changed, no file added).
+TEST_F(LoadTest, HostileLinesAreRefusedAndNothingIsWritten) {
+    namespace cp = commParamRecord;
+    Bytes records = cp::layout.newRecord();
+    const Bytes second = cp::layout.newRecord();
+    records.insert(records.end(), second.begin(), second.end());
+    putFile(file("ZPDPCT"), records);
+    const std::string good = "{\"record\":1,\"maximumCalls\":\"07\"}\n";
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    const struct {
+        std::string line;
+        std::string says;
+    } cases[] = {
+        {"{\"record\":2,\"maximumCalls\":" + deep + "}", "line 2: lists and objects nest more than 32 deep"},
+        {std::string(300000, '['), "line 2: lists and objects nest more than 32 deep"},
+        {"{\"record\":2,\"maximumCalls\":1e400}", "line 2: the number 1e400 (column 28) is larger than any field can hold"},
+        {"{\"record\":2,\"notEdited1\":-12e9999}", "line 2: the number -12e9999"},
+        {"{\"record\":2,\"maximumCalls\":\"01\",\"maximumCalls\":\"02\"}", "line 2: \"maximumCalls\" is given twice"},
+        {"{\"record\":2,\"maximumCalls\":\"01\",\"maximumCall\\u0073\":\"02\"}", "line 2: \"maximumCalls\" is given twice"},
+        {"{\"record\":2,\"record\":2}", "line 2: \"record\" is given twice"},
+        {"{\"record\":2,\"layout\":\"CommParamRecord\",\"layout\":\"CommParamRecord\"}", "\"layout\" is given twice"},
+        {"{\"record\":2,\"maximumCalls\":\"0\xff\"}", "line 2: not a JSON line (column 30: invalid string: ill-formed UTF-8 byte"},
+        {"{\"record\":2,\"maximumCalls\":\"\xc0\x81\"}", "ill-formed UTF-8 byte"},
+        {"{\"record\":2,\"maximumCalls\":\"\\ud800\"}", "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        {"{\"record\":2,\"maximumCalls\":\"\t\"}", "control character U+0009 (HT) must be escaped"},
+        {"{\"record\":2} x", "line 2: not a JSON line (column 14: invalid literal; last read: '2} x'; expected end of input)"},
+        {"{\"record\":2,\"maximumCalls\":01}", "not a JSON line"},
+        {"{\"record\":2,\"maximumCalls\":-}", "invalid number; expected digit after '-'"},
+        {"{\"record\":2,\"maximumCalls\":nul}", "not a JSON line"},
+        {"{\"record\":2,\"maximumCalls\":\"01\",}", "unexpected '}'; expected string literal"},
+        // A record number whose offset would wrap around onto record 1.
+        {"{\"record\":144115188075855873,\"maximumCalls\":\"99\"}", "line 2: record 144115188075855873 lies past the end"},
+        {"{\"record\":3000000000,\"maximumCalls\":\"99\"}", "line 2: record 3000000000 lies past the end"},
+        {"{\"record\":2,\"maximumCalls\":\"" + std::string(1 << 20, ' ') + "\"}", "line 2: longer than any record's line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const CommandRun run = load({file("ZPDPCT").string()}, good + c.line + "\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err.substr(0, 300);
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err.substr(0, 300);
+        EXPECT_EQ(fileBytes(file("ZPDPCT")), records);
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
+    }
+}
+
+// What JSON allows is read as JSON means it: escapes, pairs of UTF-16
+// halves, numbers in every form, a number too small for a double as 0.
+TEST_F(LoadTest, EveryFormOfJsonIsReadAsItMeansIt) {
+    namespace cp = commParamRecord;
+    putFile(file("ZPDPCT"), cp::layout.newRecord());
+    const CommandRun run = load({file("ZPDPCT").string()},
+                                " { \"record\" : 1 , \"phoneNumber\" : \"\\u00e9\\\"\\\\\\/\\t\u00c7x\" ,\r "
+                                "\"commun\\u0069cationsCommand\":\"\\uD83D\\uDE00\"}\n");
+    EXPECT_EQ(run.status, 1);  // U+1F600 is no character of code page 437
+    EXPECT_NE(run.err.find("\"communicationsCommand\" holds a character that code page 437 does not have"),
+              std::string::npos)
+        << run.err;
+
+    const CommandRun text = load({file("ZPDPCT").string()},
+                                 "\t{ \"record\" : 1 , \"phoneNumber\" : \"\\u00e9\\\"\\\\\\/\\t\u00c7x\" }\r\n");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(ConstRecordView(fileBytes(file("ZPDPCT"))).text(cp::phoneNumber),
+              fitText("\x82\"\\/\t\x80x", cp::phoneNumber.width));
+
+    namespace scr = storeControlRecord;
+    putFile(file("ZPD050"), storeFiles::newStoreControlRecord("001", "Main Street Grill"));
+    const CommandRun numbers =
+        load({file("ZPD050").string()},
+             "{\"record\":1,\"payablesAccount\":1e-400,\"distributionAccount\":-25E+1,\"yieldItem\":"
+             "[1.0,-0,2e0,3,4,5,6,7,8,9,10,-11]}\n");
+    ASSERT_EQ(numbers.status, 0) << numbers.err;
+    const Bytes loaded = fileBytes(file("ZPD050"));
+    const ConstRecordView record(loaded);
+    EXPECT_EQ(record.number(scr::payablesAccount), 0);
+    EXPECT_EQ(record.number(scr::distributionAccount), -250);
+    EXPECT_EQ(record.number(scr::yieldItem), 1);
+    EXPECT_EQ(record.number(scr::yieldItem.nth(3, scr::yieldItemStride)), 2);
+    EXPECT_EQ(record.number(scr::yieldItem.nth(12, scr::yieldItemStride)), -11);
+}
+
+// The lines are read without the file's lock; a save another program makes
+// meanwhile is not overwritten: the load is refused and the save stands.
+TEST_F(LoadTest, AChangeMadeWhileTheLinesAreReadRefusesTheLoad) {
+    namespace cp = commParamRecord;
+    putFile(file("ZPDPCT"), cp::layout.newRecord());
+    Bytes saved = cp::layout.newRecord();
+    RecordView(saved).setText(cp::phoneNumber, "555-0100");
+
+    // Input that another station's save interrupts after its first line.
+    class SavedMeanwhile : public std::streambuf {
+    public:
+        SavedMeanwhile(std::string first, std::string rest, std::function<void()> save)
+            : first_(std::move(first)), rest_(std::move(rest)), save_(std::move(save)) {
+            setg(first_.data(), first_.data(), first_.data() + first_.size());
+        }
+
+    protected:
+        int_type underflow() override {
+            if (save_) {
+                save_();
+                save_ = nullptr;
+                setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+                return traits_type::to_int_type(rest_[0]);
+            }
+            return traits_type::eof();
+        }
+        std::streamsize xsgetn(char* out, std::streamsize count) override {
+            std::streamsize done = 0;
+            while (done < count && (gptr() < egptr() || underflow() != traits_type::eof())) {
+                const std::streamsize n = std::min<std::streamsize>(count - done, egptr() - gptr());
+                std::copy_n(gptr(), n, out + done);
+                gbump(static_cast<int>(n));
+                done += n;
+            }
+            return done;
+        }
+
+    private:
+        std::string first_, rest_;
+        std::function<void()> save_;
+    };
+    SavedMeanwhile lines("{\"record\":1,\"maximumCalls\":\"07\"}\n", "{\"record\":2,\"waitTime\":\"00:20\"}\n",
+                         [&] { putFile(file("ZPDPCT"), saved); });
+    std::istream in(&lines);
+    std::ostringstream out, err;
+    EXPECT_EQ(loadCommand({file("ZPDPCT").string()}, in, out, err), 1);
+    EXPECT_NE(err.str().find("another program changed the file while the lines were read; nothing written"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(fileBytes(file("ZPDPCT")), saved);
+}
+
+// Killed at any step of the disk, the load leaves the old file or the new
+// one, and no temporary file once the next program has opened the file.
+TEST_F(LoadTest, AKillAtEveryDiskStepLeavesTheOldFileOrTheNew) {
+    namespace cp = commParamRecord;
+    const Bytes before = cp::layout.newRecord();
+    const std::string lines = "{\"record\":1,\"maximumCalls\":\"07\"}\n{\"record\":2,\"recordKey\":\"T01\"}\n";
+    putFile(file("ZPDPCT"), before);
+    ASSERT_EQ(load({file("ZPDPCT").string()}, lines).status, 0);
+    const Bytes after = fileBytes(file("ZPDPCT"));
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at disk step " + std::to_string(step));
+        putFile(file("ZPDPCT"), before);
+        const int result = testing::crashAtStep(step, [&] { load({file("ZPDPCT").string()}, lines); });
+        ASSERT_TRUE(result == testing::kCrashed || result == 0) << result;
+        { RecordFile next(file("ZPDPCT"), cp::recordLength, OpenMode::readOnly); }
+        const Bytes now = fileBytes(file("ZPDPCT"));
+        EXPECT_TRUE(now == before || now == after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
+        if (result == 0) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+    }
 }
 
 TEST_F(LoadTest, ArgumentsAreChecked) {

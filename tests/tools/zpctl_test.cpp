@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <iterator>
 #include <sstream>
 
@@ -12,6 +15,7 @@
 #include "library/encoding.h"
 #include "library/text.h"
 #include "platform/core/clock.h"
+#include "platform/core/errors.h"
 #include "platform/files/bytes.h"
 #include "platform/files/text_file.h"
 #include "polling/layouts.h"
@@ -227,6 +231,109 @@ TEST_F(InitTest, BadArgumentsAreRefused) {
     const CommandRun notInstalled = initWith({"--refresh-programs"});
     EXPECT_EQ(notInstalled.status, 1);
     EXPECT_NE(notInstalled.err.find("no installation"), std::string::npos);
+}
+
+// Every file and link of a directory, by its path inside it: the bytes of a
+// file, "-> target" of a link, "/" of a directory.
+std::map<std::string, std::string> treeOf(const fs::path& top) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::string name = entry.path().lexically_relative(top).string();
+        if (entry.is_symlink()) tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) tree[name] = "/";
+        else tree[name] = testing::fileText(entry.path());
+    }
+    return tree;
+}
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An init that fails on the way (a full disk at any of its writes) leaves
+// no half-made installation: nothing at the name, nothing beside it.
+TEST_F(InitTest, AFailedInitLeavesNoHalfMadeInstallation) {
+    int write = 1;
+    for (; write < 500; ++write) {
+        SCOPED_TRACE("disk full at write " + std::to_string(write));
+        testing::FullDiskAtWrite full(write);
+        int number = 0;
+        try {
+            initWith({"--demo"});
+        } catch (const RuntimeError& error) {
+            number = error.number;
+        }
+        if (!full.reached(write)) break;
+        EXPECT_EQ(number, errnum::diskFull);
+        EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{});
+    }
+    EXPECT_GT(write, 20) << "the demo has files to write";
+    EXPECT_TRUE(fs::exists(dir() / "ZPD000"));
+}
+
+// Killed at every step that changes the disk, an init leaves nothing at
+// the name or the whole installation; the next init removes what it left
+// beside, and then makes the installation or finds it made.
+TEST_F(InitTest, AnInitKilledAtEveryStepLeavesNothingOrTheWholeInstallation) {
+    testing::TemporaryDirectory reference;
+    {
+        std::ostringstream out, err;
+        ASSERT_EQ(initCommand({"--demo", "--programs-from", bin.path().string(), (reference.path() / "suite").string()},
+                              out, err),
+                  0);
+    }
+    const std::map<std::string, std::string> whole = treeOf(reference.path() / "suite");
+    std::set<bool> outcomes;
+    int step = 1;
+    for (; step < 1000; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(dir());
+        const int ended = testing::crashAtStep(step, [&] { initWith({"--demo"}); });
+        if (ended == 0) break;
+        ASSERT_EQ(ended, testing::kCrashed);
+        const bool made = fs::exists(dir());
+        if (made) {
+            EXPECT_EQ(treeOf(dir()), whole);
+        }
+        outcomes.insert(made);
+        const CommandRun next = initWith({"--demo"});
+        EXPECT_EQ(next.status, made ? 1 : 0) << next.err;
+        EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{"suite"});
+        EXPECT_EQ(treeOf(dir()), whole);
+    }
+    EXPECT_GT(step, 20);
+    EXPECT_EQ(outcomes, (std::set<bool>{false, true}));
+}
+
+// An empty directory of that name is replaced by the installation; one that
+// holds anything is left as it is.
+TEST_F(InitTest, OnlyANewNameOrAnEmptyDirectoryBecomesAnInstallation) {
+    fs::create_directory(dir());
+    fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const CommandRun intoEmpty = initWith({});
+    ASSERT_EQ(intoEmpty.status, 0) << intoEmpty.err;
+    EXPECT_TRUE(fs::exists(dir() / "ZPD000"));
+    EXPECT_EQ(fs::status(dir()).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(intoEmpty.out.find(".zp-tmp-"), std::string::npos) << "the links are told by their own names";
+    EXPECT_NE(intoEmpty.out.find("linked " + (dir() / "zp0000").string()), std::string::npos) << intoEmpty.out;
+
+    fs::remove_all(dir());
+    fs::create_directory(dir());
+    putFile(dir() / "notes", Bytes{'m', 'i', 'n', 'e'});
+    const CommandRun intoFull = initWith({});
+    EXPECT_EQ(intoFull.status, 1);
+    EXPECT_NE(intoFull.err.find("is not empty and no installation"), std::string::npos) << intoFull.err;
+    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"notes"});
+
+    fs::remove_all(dir());
+    putFile(dir(), Bytes{'x'});
+    const CommandRun ontoFile = initWith({});
+    EXPECT_EQ(ontoFile.status, 1);
+    EXPECT_NE(ontoFile.err.find("is a regular file, not a directory"), std::string::npos) << ontoFile.err;
+    EXPECT_EQ(namesIn(root.path()), std::vector<std::string>{"suite"});
 }
 
 TEST_F(InitTest, DemoDataIsWhatTheProgramsRead) {
@@ -507,6 +614,86 @@ TEST_F(DumpTest, UnknownOrMissingFilesAreReported) {
 
     std::ostringstream out, err;
     EXPECT_EQ(dumpCommand({}, out, err), 2);
+}
+
+// A FIFO, a directory or a device is named as what it is, and never
+// waited on.
+TEST_F(DumpTest, WhatIsNoDataFileIsNamedAsWhatItIs) {
+    ASSERT_EQ(::mkfifo(file("ZPD050").c_str(), 0600), 0);
+    fs::create_directory(file("ZPD010"));
+    fs::create_symlink("/dev/null", file("ZPDPCT"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"ZPD050", "is a FIFO, not a data file"},
+        {"ZPD010", "is a directory, not a data file"},
+        {"ZPDPCT", "is a character device, not a data file"},
+    };
+    for (const auto& [name, said] : cases) {
+        const CommandRun run = dump(file(name));
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_NE(run.err.find(file(name).string() + " " + said), std::string::npos) << name << ": " << run.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(file("ZPD050")));
+}
+
+// A rewrite of two files that a crash left half done (the commit note whole,
+// one file renamed): the dump finishes it first and shows the new records.
+// Where the directory cannot be written, it shows them all the same, as
+// the finished rewrite will leave them, and changes nothing.
+class DumpOfAnInterruptedRewriteTest : public DumpTest {
+protected:
+    DumpOfAnInterruptedRewriteTest() {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        const std::string tag = std::string(host) + "-" + std::to_string(child);
+        temporary = ".ZPDRING2.001.zp-tmp-" + tag + "-2";
+        putFile(file("ZPDRING.001"), Bytes(ringOutRecord::recordLength, 0x11));    // already new
+        putFile(file("ZPDRING2.001"), Bytes(ringOut2Record::recordLength, 0xEE));  // still old
+        putFile(file(temporary), Bytes(ringOut2Record::recordLength, 0x00));
+        std::ofstream(file(".zp-commit-" + tag + "-3"))
+            << "ZP COMMIT NOTE 1\n.ZPDRING.001.zp-tmp-" << tag << "-1\n" << temporary << "\nEND\n";
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string temporary;
+    const std::string newTotals = "\"doubleTotal\":[0,0,0,0,0]";
+};
+
+TEST_F(DumpOfAnInterruptedRewriteTest, TheRewriteIsFinishedFirst) {
+    const CommandRun run = dump(file("ZPDRING2.001"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(newTotals), std::string::npos) << run.out;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ZPDRING.001", "ZPDRING2.001"}));
+    EXPECT_EQ(fileBytes(file("ZPDRING2.001")), Bytes(ringOut2Record::recordLength, 0x00));
+}
+
+TEST_F(DumpOfAnInterruptedRewriteTest, WhereNothingCanBeWrittenTheFinishedFileIsShown) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a user who may not write the directory needs root to become nobody";
+    fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& entry : fs::directory_iterator(directory.path()))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read);
+    const std::vector<std::string> before = entries();
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  const CommandRun run = dump(file("ZPDRING2.001"));
+                  if (run.status != 0) return 1;
+                  if (run.out.find(newTotals) == std::string::npos) return 2;
+                  return run.err.find("is shown as the rewrite a crash left unfinished makes it (" + temporary + ")") ==
+                                 std::string::npos
+                             ? 3
+                             : 0;
+              }),
+              0);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(fileBytes(file("ZPDRING2.001")), Bytes(ringOut2Record::recordLength, 0xEE));
 }
 
 // ---- The small tables of the polling parameters program

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -249,6 +251,45 @@ TEST_F(RecordFileTest, AReadOnlyDirectoryIsPermissionDenied) {
 }
 
 // ---------------------------------------------------------------------------
+// Locks
+
+// A lock on a record stays while this program opens and closes the same
+// file again (a second open for a read, a length check, a whole-file read):
+// a second station is kept out until the lock ends, another program and a
+// second open in this program alike.
+TEST_F(RecordFileTest, ALockOutlivesAnotherOpenAndCloseOfTheSameFile) {
+    writeBytes(file("ZPD050"), std::string(3 * 256, ' '));
+    RecordFile station(file("ZPD050"), 256);
+    std::optional<RecordFile::Lock> held = station.lock(2, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.has_value());
+    {
+        const RecordFile reader(file("ZPD050"), 256, OpenMode::readOnly);
+        EXPECT_EQ(reader.read(2), Bytes(256, ' '));
+    }
+    readRegularFile(file("ZPD050"));
+    text_file::readLines(file("ZPD050"));
+    EXPECT_EQ(fileLength(file("ZPD050")), 3u * 256);
+
+    const auto secondStation = [&](long record) {
+        return testing::inChildProcess([&] {
+            RecordFile other(file("ZPD050"), 256);
+            return other.lock(record, std::chrono::milliseconds(50)).has_value() ? 1 : 0;
+        });
+    };
+    EXPECT_EQ(secondStation(2), 0) << "another program took the record held";
+    EXPECT_EQ(secondStation(0), 0) << "another program took the whole file";
+    EXPECT_EQ(secondStation(3), 1) << "another record is free";
+    {
+        RecordFile again(file("ZPD050"), 256);
+        EXPECT_FALSE(again.lock(2, std::chrono::milliseconds(0)).has_value()) << "a second open of this program";
+    }
+    EXPECT_EQ(secondStation(2), 0) << "the second open's close let the lock go";
+
+    held.reset();
+    EXPECT_EQ(secondStation(2), 1) << "the lock ended";
+}
+
+// ---------------------------------------------------------------------------
 // Text files
 
 class TextFileTest : public RecordFileTest {};
@@ -265,11 +306,22 @@ TEST_F(TextFileTest, ReadsCrLfAndLoneLfLines) {
         {"ONE\r\n\r\nTHREE", {"ONE", "", "THREE"}},  // an empty line, a last line without its end
         {"A\rB\r\n", {"A\rB"}},                       // a lone CR is part of the line
         {std::string("NUL\0BYTE\r\n", 10), {std::string("NUL\0BYTE", 8)}},
+        // A DOS end-of-file byte ends the text, wherever it stands.
+        {"ONE\r\nTWO\r\n\x1a", {"ONE", "TWO"}},
+        {"ONE\r\nTWO\x1a\r\nNOT READ\r\n", {"ONE", "TWO"}},
+        {"\x1a\r\nNOT READ\r\n", {}},
     };
     for (const Case& c : cases) {
         writeBytes(file("ZPDCOMM.CMD"), c.bytes);
         EXPECT_EQ(text_file::readLines(file("ZPDCOMM.CMD")), c.lines) << c.bytes;
     }
+}
+
+// Lines read from the bytes of a file the caller read itself end at the
+// same byte.
+TEST_F(TextFileTest, TheEndOfFileByteEndsTheLinesOfBytesToo) {
+    const std::string bytes = "PAYHRS  P 001\r\n\x1a\x1a";
+    EXPECT_EQ(text_file::linesOf(bytesOf(bytes)), (std::vector<std::string>{"PAYHRS  P 001"}));
 }
 
 TEST_F(TextFileTest, WritesAndAppendsCrLfLines) {
@@ -642,5 +694,247 @@ TEST_F(RewriteTest, OnlyTheLeftoversOfProcessesThatAreGoneAreTidiedUp) {
     EXPECT_EQ(fileText(file("ZPDRING.001")), "old ring-out");
 }
 
+
+// ---------------------------------------------------------------------------
+// Files far larger than they can be
+
+// A file far longer than its reader takes is refused before a byte of it is
+// read, by every way of taking a file whole, and left as it is; the message
+// names the file, its length and the most that is read.
+TEST_F(WholeFileTest, AFileFarLargerThanItsReaderTakesIsRefusedUnread) {
+    const fs::path huge = file("ZPDJCODE.004");
+    writeBytes(huge, "");
+    fs::resize_file(huge, std::uint64_t{4} << 30);  // 4 GB of holes
+    writeBytes(file("QUEFRI.001"), std::string(600, 'x'));
+    struct Way {
+        std::string name;
+        fs::path path;
+        std::function<void(const fs::path&)> read;
+        std::string largest;
+    };
+    const Way ways[] = {
+        {"whole file", huge, [](const fs::path& p) { readRegularFile(p); }, std::to_string(kLargestWholeFile)},
+        {"whole file, if present", huge, [](const fs::path& p) { readRegularFileIfPresent(p); }, std::to_string(kLargestWholeFile)},
+        {"to be rewritten", huge, [](const fs::path& p) { readFileToRewrite(p); }, std::to_string(kLargestWholeFile)},
+        {"text lines", huge, [](const fs::path& p) { text_file::readLines(p); }, std::to_string(kLargestWholeFile)},
+        {"record file", huge, [](const fs::path& p) { RecordFile(p, 4).readAll(); }, std::to_string(kLargestWholeFile)},
+        {"record file, checked", huge, [](const fs::path& p) { RecordFile(p, 4).requireAtMost(6400); }, "6400"},
+        {"text lines, bounded", file("QUEFRI.001"), [](const fs::path& p) { text_file::readLines(p, 512); }, "512"},
+        {"whole file, bounded", file("QUEFRI.001"), [](const fs::path& p) { readRegularFile(p, 599); }, "599"},
+        {"record file, bounded", file("QUEFRI.001"), [](const fs::path& p) { RecordFile(p, 1).readAll(100); }, "100"},
+    };
+    for (const Way& way : ways) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy([&] { way.read(way.path); }, &detail), errnum::deviceIO) << way.name;
+        EXPECT_NE(detail.find(way.path.string()), std::string::npos) << way.name << ": " << detail;
+        EXPECT_NE(detail.find(std::to_string(fs::file_size(way.path)) + " bytes long"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("at most " + way.largest + " bytes"), std::string::npos) << way.name << ": " << detail;
+    }
+    EXPECT_EQ(fs::file_size(huge), std::uint64_t{4} << 30);
+    EXPECT_EQ(readRegularFile(file("QUEFRI.001"), 600).size(), 600u);
+    EXPECT_EQ(RecordFile(file("QUEFRI.001"), 1).readAll(600).size(), 600u);
+    EXPECT_EQ(entriesOf(directory.path()), (std::vector<std::string>{"QUEFRI.001", "ZPDJCODE.004"}));
+}
+
+// A file read to be written again whole is refused as the rewrite would
+// refuse it: a link in its place, even one that leads nowhere (75, not
+// "file not found"), or a FIFO; a missing one is none.
+TEST_F(WholeFileTest, AFileReadToBeRewrittenIsNoLink) {
+    TemporaryDirectory elsewhere;
+    writeBytes(elsewhere.path() / "target", "the target's own bytes");
+    fs::create_symlink(elsewhere.path() / "target", file("ZPDRING.001"));
+    fs::create_symlink(elsewhere.path() / "missing", file("ZPDRING2.001"));
+    ASSERT_EQ(::mkfifo(file("ZPDAYSTK.001").c_str(), 0600), 0);
+    for (const char* name : {"ZPDRING.001", "ZPDRING2.001", "ZPDAYSTK.001"}) {
+        std::string detail;
+        EXPECT_EQ(errorNumberThrownBy([&] { readFileToRewrite(file(name)); }, &detail), errnum::pathFileAccess)
+            << name << ": " << detail;
+        EXPECT_NE(detail.find(file(name).string()), std::string::npos) << detail;
+    }
+    EXPECT_EQ(readFileToRewrite(file("ZPD050")), std::nullopt);
+    writeBytes(file("ZPD050"), "records");
+    EXPECT_EQ(readFileToRewrite(file("ZPD050")), Bytes({'r', 'e', 'c', 'o', 'r', 'd', 's'}));
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "missing"));
+}
+
+// ---------------------------------------------------------------------------
+// Leftovers of other users
+
+// A data directory several users share (sticky, writable by all): another
+// user can leave files named like a rewrite's, claiming a writer that is
+// gone. They are never finished nor removed, whoever opens a file there
+// next; what this user, the directory's owner or root left is.
+class SharedDirectoryTest : public RewriteTest {
+protected:
+    void SetUp() override {
+        if (!runningAsRoot()) GTEST_SKIP() << "a second user needs root to become nobody";
+        fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(shared());
+        fs::permissions(shared(), fs::perms::all | fs::perms::sticky_bit);
+        char host[256] = {};
+        ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+        here = host;
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        gone = std::to_string(child);
+    }
+    fs::path shared() const { return directory.path() / "shared"; }
+    fs::path in(const std::string& name) const { return shared() / name; }
+    std::string temporaryOf(const std::string& name, int n) const {
+        return "." + name + ".zp-tmp-" + here + "-" + gone + "-" + std::to_string(n);
+    }
+    std::string noteOf(int n) const { return ".zp-commit-" + here + "-" + gone + "-" + std::to_string(n); }
+    static std::string noteNaming(const std::vector<std::string>& temporaries) {
+        std::string text = "ZP COMMIT NOTE 1\n";
+        for (const std::string& name : temporaries) text += name + "\n";
+        return text + "END\n";
+    }
+    // Files made by nobody, as that user would make them.
+    void plantAsNobody(const std::vector<std::pair<std::string, std::string>>& files) {
+        ASSERT_EQ(asUnprivilegedUser([&] {
+                      for (const auto& [name, bytes] : files) {
+                          writeBytes(in(name), bytes);
+                          if (!fs::exists(in(name))) return 1;
+                      }
+                      return 0;
+                  }),
+                  0);
+    }
+    const Leftover* listed(const std::vector<Leftover>& leftovers, const std::string& name) {
+        for (const Leftover& left : leftovers)
+            if (left.name == name) return &left;
+        return nullptr;
+    }
+    uid_t ownerOf(const std::string& name) const {
+        struct stat info {};
+        return ::lstat(in(name).c_str(), &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+    }
+
+    std::string here;
+    std::string gone;
+};
+
+// The planted new ZPD010 and the note naming it stay as they are, ZPD010
+// stays root's own, and the listing says whose they are.
+TEST_F(SharedDirectoryTest, AnotherUsersNoteAndTemporaryFileAreNeverFinished) {
+    writeBytes(in("ZPD010"), "root's own store directory");
+    const std::string planted = temporaryOf("ZPD010", 1);
+    const std::string note = noteOf(2);
+    const std::string stray = temporaryOf("ZPD050", 3);
+    plantAsNobody({{planted, "the other user's store directory"}, {note, noteNaming({planted})}, {stray, "x"}});
+
+    for (const auto& open : std::vector<std::function<void()>>{
+             [&] { RecordFile(in("ZPD010"), 33, OpenMode::readOnly); },
+             [&] { RecordFile(in("ZPD050"), 256); },
+             [&] { readRegularFile(in("ZPD010")); },
+             [&] { writeFileAtomically(in("ZPDMISC.001"), bytesOf("misc")); },
+             [&] { finishInterruptedRewrites(shared()); }}) {
+        open();
+        EXPECT_EQ(fileText(in("ZPD010")), "root's own store directory");
+        EXPECT_EQ(ownerOf("ZPD010"), 0u);
+        EXPECT_TRUE(fs::exists(in(planted)));
+        EXPECT_TRUE(fs::exists(in(note)));
+        EXPECT_TRUE(fs::exists(in(stray)));
+    }
+
+    const std::vector<Leftover> leftovers = interruptedRewrites(shared());
+    ASSERT_EQ(leftovers.size(), 3u);
+    for (const std::string& name : {planted, note, stray}) {
+        const Leftover* left = listed(leftovers, name);
+        ASSERT_NE(left, nullptr) << name;
+        EXPECT_EQ(left->fate, Leftover::Fate::refuse) << name;
+        EXPECT_EQ(left->owner, 65534u);
+        EXPECT_NE(left->why.find("belongs to user 65534"), std::string::npos) << left->why;
+        EXPECT_EQ(left->pid, std::stol(gone));
+    }
+    EXPECT_EQ(listed(leftovers, note)->kind, Leftover::Kind::commitNote);
+    EXPECT_EQ(listed(leftovers, planted)->files, (std::vector<std::string>{"ZPD010"}));
+    EXPECT_EQ(finishInterruptedRewrites(shared()).size(), 3u) << "what was left alone is told";
+}
+
+// A note of root's own is finished, but a file it names that another user
+// put there (after the rename had happened), or one with a second name, is
+// not renamed into place.
+TEST_F(SharedDirectoryTest, ARootNoteRenamesOnlyTheFilesThatAreTrusted) {
+    writeBytes(in("ZPDRING.001"), "old ring-out");
+    writeBytes(in("ZPDRING2.001"), "old ring-out 2");
+    writeBytes(in("ZPDAYSTK.001"), "old projections");
+    const std::string ring = temporaryOf("ZPDRING.001", 1);
+    const std::string ring2 = temporaryOf("ZPDRING2.001", 2);
+    const std::string linked = temporaryOf("ZPDAYSTK.001", 3);
+    writeBytes(in(ring), "new ring-out");
+    writeBytes(in("elsewhere"), "a file with a second name");
+    fs::create_hard_link(in("elsewhere"), in(linked));
+    plantAsNobody({{ring2, "the other user's ring-out 2"}});
+    writeBytes(in(noteOf(4)), noteNaming({ring, ring2, linked}));
+
+    const std::vector<Leftover> before = interruptedRewrites(shared());
+    const Leftover* note = listed(before, noteOf(4));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->fate, Leftover::Fate::finish);
+    EXPECT_EQ(note->renamed, (std::vector<std::string>{ring}));
+    EXPECT_EQ(listed(before, ring)->fate, Leftover::Fate::finish);
+    EXPECT_EQ(listed(before, ring2)->fate, Leftover::Fate::refuse);
+    EXPECT_NE(listed(before, linked)->why.find("other names"), std::string::npos);
+    EXPECT_EQ(unfinishedReplacementOf(in("ZPDRING.001")), in(ring));
+    EXPECT_EQ(unfinishedReplacementOf(in("ZPDRING2.001")), std::nullopt);
+
+    RecordFile(in("ZPDRING.001"), 256, OpenMode::readOnly);
+    EXPECT_EQ(fileText(in("ZPDRING.001")), "new ring-out");
+    EXPECT_EQ(fileText(in("ZPDRING2.001")), "old ring-out 2");
+    EXPECT_EQ(fileText(in("ZPDAYSTK.001")), "old projections");
+    EXPECT_FALSE(fs::exists(in(noteOf(4))));
+    EXPECT_TRUE(fs::exists(in(ring2)));
+    // The file with a second name is root's: its writer is gone, so it goes.
+    EXPECT_FALSE(fs::exists(in(linked)));
+    EXPECT_EQ(fileText(in("elsewhere")), "a file with a second name");
+}
+
+// The listing only looks: in a directory that cannot be written it still
+// tells what an open would do, and changes nothing.
+TEST_F(SharedDirectoryTest, TheListingTellsWhatWouldBeDoneAndChangesNothing) {
+    const pid_t running = ::getpid();
+    writeBytes(in(temporaryOf("ZPD050", 1)), "half-written");
+    writeBytes(in(".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2"), "being written");
+    writeBytes(in(".ZPD050.zp-tmp-elsewhere-" + gone + "-3"), "another machine's");
+    writeBytes(in(noteOf(4)), "ZP COMMIT NOTE 1\n");
+    fs::create_directory(in(temporaryOf("suite", 5)));
+    writeBytes(in(temporaryOf("suite", 5)) / "ZPD000", "half-made installation");
+    const std::vector<std::string> entries = entriesOf(shared());
+
+    struct Case {
+        std::string name;
+        Leftover::Kind kind;
+        Leftover::Fate fate;
+        std::string why;
+    };
+    const Case cases[] = {
+        {temporaryOf("ZPD050", 1), Leftover::Kind::temporaryFile, Leftover::Fate::remove, "is gone"},
+        {".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2", Leftover::Kind::temporaryFile,
+         Leftover::Fate::leave, "is still running"},
+        {".ZPD050.zp-tmp-elsewhere-" + gone + "-3", Leftover::Kind::temporaryFile, Leftover::Fate::leave,
+         "another machine (elsewhere)"},
+        {noteOf(4), Leftover::Kind::commitNote, Leftover::Fate::remove, "cut short"},
+        {temporaryOf("suite", 5), Leftover::Kind::temporaryDirectory, Leftover::Fate::remove, "is gone"},
+    };
+    const std::vector<Leftover> leftovers = interruptedRewrites(shared());
+    EXPECT_EQ(leftovers.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const Leftover* left = listed(leftovers, c.name);
+        ASSERT_NE(left, nullptr) << c.name;
+        EXPECT_EQ(left->kind, c.kind) << c.name;
+        EXPECT_EQ(left->fate, c.fate) << c.name;
+        EXPECT_NE(left->why.find(c.why), std::string::npos) << c.name << ": " << left->why;
+    }
+    EXPECT_EQ(entriesOf(shared()), entries);
+
+    finishInterruptedRewrites(shared());
+    std::vector<std::string> kept{".ZPD050.zp-tmp-" + here + "-" + std::to_string(running) + "-2",
+                                  ".ZPD050.zp-tmp-elsewhere-" + gone + "-3"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entriesOf(shared()), kept);
+}
 }  // namespace
 }  // namespace zp

@@ -168,15 +168,21 @@ TEST_F(PrintersTest, TheSpoolerSaysWhyThePrinterIsNotReady) {
     }
 }
 
-TEST_F(PrintersTest, LpMissingFromTheSystemIsSaidInPlainWords) {
+TEST_F(PrintersTest, ASpoolerIsLookedForInTheSystemsDirectoriesOnlyAndAMissingOneIsSaidInPlainWords) {
+    // A spooler on PATH is never the one run: lp comes from the system's
+    // own directories, and a name they lack is not installed.
+    const fs::path planted = script("zp-test-spooler", "echo planted > \"" + file("ran").string() + "\"");
     const char* path = std::getenv("PATH");
     const std::string saved = path != nullptr ? path : "";
-    ::setenv("PATH", directory.path().c_str(), 1);  // no lp there
-    SpoolPrinter printer(SpoolPrinter::cupsSetup("zpraw", 5s));
+    ::setenv("PATH", planted.parent_path().c_str(), 1);
+    SpoolerSetup setup = SpoolPrinter::cupsSetup("zpraw", 5s);
+    setup.command.front() = "zp-test-spooler";
+    SpoolPrinter printer(setup);
     printer.send("JOB\r\n");
     const Refusal refusal = refusalOf(printer);
     ::setenv("PATH", saved.c_str(), 1);
-    EXPECT_EQ(refusal, (Refusal{errnum::deviceFault, "lp is not installed (Debian package cups-client)"}));
+    EXPECT_EQ(refusal, (Refusal{errnum::deviceFault, "zp-test-spooler is not installed"}));
+    EXPECT_FALSE(fs::exists(file("ran")));
 }
 
 TEST_F(PrintersTest, ADeliveryNamesTheQueueItsPagesAndAStoppedQueue) {

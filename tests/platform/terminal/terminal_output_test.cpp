@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/terminal_model.h"
+
 namespace zp {
 namespace {
 
@@ -312,9 +314,8 @@ TEST(TerminalWriterTest, TooSmallMessageFitsTheWindow) {
 
 // ---------------------------------------------------------------------------
 // Erasing in the colours set (bce). What the writer sends is played on a
-// small model of an ANSI terminal, and the picture it ends up with is
-// compared with the screen, cell by cell, as the eye sees it: a blank shows
-// only its background (and blink or reverse video).
+// small model of an ANSI terminal (tests/support/terminal_model.h), and the
+// picture it ends up with is compared with the screen.
 
 TerminalCapabilities erasingTerminal() {
     TerminalCapabilities caps = ansiTerminal();
@@ -324,114 +325,7 @@ TerminalCapabilities erasingTerminal() {
     return caps;
 }
 
-class ModelTerminal {
-public:
-    void play(const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const char c = bytes[at];
-            if (c == '\b') {
-                col_ = std::max(1, col_ - 1), ++at;
-            } else if (c == '\r') {
-                col_ = 1, ++at;
-            } else if (c == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-                at = control(bytes, at + 2);
-            } else {
-                ASSERT_GE(static_cast<unsigned char>(c), 32) << "unexpected control byte at " << at;
-                if (col_ > kScreenCols) col_ = 1, ++row_;  // the wrap the margin held back
-                ASSERT_LE(row_, kScreenRows) << "written below the screen";
-                cells_[index(row_, col_)] = {c, pen_};
-                ++col_, ++at;
-            }
-        }
-    }
-
-    // Where the picture differs from how `screen` should look; empty when it does not.
-    std::string differences(const Screen& screen) const {
-        std::string out;
-        for (int row = 1; row <= kScreenRows; ++row) {
-            for (int col = 1; col <= kScreenCols; ++col) {
-                const Cell want = screen.cell(row, col);
-                const Shown& have = cells_[index(row, col)];
-                TerminalAttribute look = terminalAttributeOf(want.attr, 8);
-                bool same = have.ch == static_cast<char>(want.ch) && have.pen.background == look.background &&
-                            have.pen.blink == look.blink && have.pen.reverse == look.reverse;
-                if (want.ch != ' ') same = same && have.pen == look;
-                if (!same && out.size() < 400) {
-                    out += "(" + std::to_string(row) + "," + std::to_string(col) + ") ";
-                    out += have.ch == static_cast<char>(want.ch)
-                               ? std::string("in other colours; ")
-                               : "'" + std::string(1, have.ch) + "' instead of '" +
-                                     std::string(1, static_cast<char>(want.ch)) + "'; ";
-                }
-            }
-        }
-        return out;
-    }
-
-private:
-    struct Shown {
-        char ch = '?';  // nothing known yet
-        TerminalAttribute pen;
-    };
-    static std::size_t index(int row, int col) { return static_cast<std::size_t>((row - 1) * kScreenCols + col - 1); }
-
-    void erase(int row, int from, int to) {
-        TerminalAttribute blank;
-        blank.background = pen_.background;  // bce: the background set, nothing else
-        for (int col = from; col <= std::min(to, kScreenCols); ++col) cells_[index(row, col)] = {' ', blank};
-    }
-
-    std::size_t control(const std::string& bytes, std::size_t at) {
-        std::vector<int> numbers{0};
-        bool privateMode = at < bytes.size() && bytes[at] == '?';
-        if (privateMode) ++at;
-        for (; at < bytes.size(); ++at) {
-            const char c = bytes[at];
-            if (c >= '0' && c <= '9') {
-                numbers.back() = numbers.back() * 10 + (c - '0');
-            } else if (c == ';') {
-                numbers.push_back(0);
-            } else {
-                break;
-            }
-        }
-        const char final = at < bytes.size() ? bytes[at] : '\0';
-        const int n = numbers[0];
-        if (privateMode) {
-            // cursor shown or hidden: nothing to draw
-        } else if (final == 'H') {
-            row_ = numbers.size() > 1 ? n : 1;
-            col_ = numbers.size() > 1 ? numbers[1] : 1;
-        } else if (final == 'C') {
-            col_ += n;
-        } else if (final == 'D') {
-            col_ = std::max(1, col_ - n);
-        } else if (final == 'J' && n == 2) {
-            for (int row = 1; row <= kScreenRows; ++row) erase(row, 1, kScreenCols);
-        } else if (final == 'K') {
-            erase(row_, col_, kScreenCols);
-        } else if (final == 'X') {
-            erase(row_, col_, col_ + n - 1);
-        } else if (final == 'm') {
-            for (int p : numbers) {
-                if (p == 0) pen_ = TerminalAttribute{};
-                if (p == 1) pen_.bold = true;
-                if (p == 5) pen_.blink = true;
-                if (p == 7) pen_.reverse = true;
-                if (p >= 30 && p <= 37) pen_.foreground = p - 30;
-                if (p >= 40 && p <= 47) pen_.background = p - 40;
-            }
-        } else {
-            ADD_FAILURE() << "unexpected control sequence ending in '" << final << "'";
-        }
-        return at + 1;
-    }
-
-    std::array<Shown, kScreenRows * kScreenCols> cells_{};
-    TerminalAttribute pen_;
-    int row_ = 1;
-    int col_ = 1;
-};
+using ModelTerminal = test::TerminalModel;
 
 // Screens of the suite's kind: a background colour, a title bar, a framed
 // menu, a field, key hints down to the bottom right cell.
@@ -555,6 +449,32 @@ TEST(TerminalCapabilitiesTest, LoadsAnInstalledDescription) {
     EXPECT_EQ(formatCapability(caps.setForeground, 12), "\x1b[94m");
     EXPECT_TRUE(caps.autoMargins);
     EXPECT_FALSE(caps.keySequences.empty());
+}
+
+TEST(TerminalCapabilitiesTest, ParametersAreFilledInAsTerminfoDoes) {
+    // The common forms are filled in without terminfo's formatting, the
+    // others (colours, padding) through it: the bytes are the same.
+    TerminalCapabilities caps = TerminalCapabilities::load("xterm-256color");
+    struct Case {
+        const std::string& capability;
+        int first, second;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {caps.cursorAddress, 0, 0, "\x1b[1;1H"},      {caps.cursorAddress, 24, 79, "\x1b[25;80H"},
+        {caps.scrollRegion, 7, 16, "\x1b[8;17r"},      {caps.columnAddress, 28, 0, "\x1b[29G"},
+        {caps.rowAddress, 11, 0, "\x1b[12d"},          {caps.cursorRight, 12, 0, "\x1b[12C"},
+        {caps.cursorDown, 2, 0, "\x1b[2B"},            {caps.eraseCharacters, 5, 0, "\x1b[5X"},
+        {caps.scrollForwardBy, 3, 0, "\x1b[3S"},       {caps.insertLines, 2, 0, "\x1b[2L"},
+        {caps.setForeground, 12, 0, "\x1b[94m"},       {caps.setBackground, 4, 0, "\x1b[44m"},
+        {caps.setForeground, 200, 0, "\x1b[38;5;200m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatCapability(c.capability, c.first, c.second), c.bytes) << c.bytes + 1;
+        // Again, from what was kept of the first time.
+        EXPECT_EQ(formatCapability(c.capability, c.first, c.second), c.bytes) << c.bytes + 1;
+    }
+    EXPECT_EQ(formatCapability("%p2%d%%%p1%d", 3, 4), "4%3");
 }
 
 TEST(TerminalCapabilitiesTest, UnknownTerminalTypeIsRefused) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/signal_cleanup.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen.h"
+#include "tests/support/terminal_model.h"
 
 namespace zp {
 namespace {
@@ -356,6 +359,101 @@ TEST(TerminalPtyTest, HandOverTakesOverThePictureWithoutClearing) {
     EXPECT_TRUE(canonical(child.modes()));
 }
 
+// A terminal description that has synchronized output (Sync), compiled
+// into a directory of its own; empty when tic cannot make it.
+std::string syncingTerminfo() {
+    const std::string directory = ::testing::TempDir() + "zp-terminfo-" + std::to_string(::getpid());
+    const std::string source = directory + ".src";
+    std::ofstream(source) << "xterm-zpsync|xterm with synchronized output,\n"
+                             "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n"
+                             "\tuse=xterm-256color,\n";
+    const std::string command = "tic -x -o '" + directory + "' '" + source + "' 2>/dev/null";
+    const bool made = std::system(command.c_str()) == 0;
+    ::unlink(source.c_str());
+    return made ? directory : std::string();
+}
+
+TEST(TerminalPtyTest, AHandOverIsOneFrameWhereTheTerminalHoldsItsOutput) {
+    const std::string terminfo = syncingTerminfo();
+    ASSERT_FALSE(terminfo.empty()) << "tic could not compile a description with Sync";
+    const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+    for (bool syncs : {true, false}) {
+        SCOPED_TRACE(syncs ? "a terminal with Sync" : "xterm-256color, without");
+        // The first program's menu box and what is left when it is closed;
+        // the next program's picture covers much of where the box was.
+        Screen menu;
+        menu.color(7, 1);
+        menu.clear();
+        menu.printAt(1, 1, "FIRST PROGRAM");
+        menu.color(0, 7);
+        for (int row = 5; row <= 12; ++row) menu.printAt(row, 10, "| a menu item of the box      |");
+        Screen closed;
+        closed.color(7, 1);
+        closed.clear();
+        closed.printAt(1, 1, "FIRST PROGRAM");
+        Screen next = closed;
+        next.color(7, 4);
+        for (int row = 4; row <= 14; ++row) next.printAt(row, 5, "   the next program's screen covers the box    ");
+        next.printAt(1, 1, "SECOND");
+
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        PtyChild child(25, 80, [&](int report) {
+            ::close(go[1]);
+            if (syncs) {
+                ::setenv("TERMINFO", terminfo.c_str(), 1);
+                ::setenv("TERM", "xterm-zpsync", 1);
+            }
+            Screen screen = menu;
+            auto terminal = Terminal::open(screen, nullptr);
+            terminal->keyboard().waitKey();
+            screen = closed;  // the box closed just before the hand-over
+            terminal->prepareHandOver();
+            terminal.reset();
+            PtyChild::report(report, "handed over");
+            char wait;
+            [[maybe_unused]] ssize_t n = ::read(go[0], &wait, 1);
+            Screen taken = next;
+            auto second = Terminal::open(taken, &closed);
+            second->keyboard().waitKey();
+            second->restore();
+            return 0;
+        });
+        ::close(go[0]);
+        ASSERT_TRUE(child.readUntil("a menu item of the box")) << child.output();
+        child.readQuiet(100ms);
+        const std::size_t beforeKey = child.output().size();
+        child.type("a");
+        EXPECT_EQ(child.reported(), "handed over");
+        child.readQuiet(100ms);
+        // The first program sends no picture of its own at the hand-over:
+        // the box it closed is left to the next program, which covers it.
+        const std::string handingOver = child.output().substr(beforeKey);
+        EXPECT_EQ(handingOver, syncs ? begin : std::string()) << ::testing::PrintToString(handingOver);
+        [[maybe_unused]] ssize_t n = ::write(go[1], "g", 1);
+        ::close(go[1]);
+        ASSERT_TRUE(child.readUntil("covers the box", beforeKey)) << child.output();
+        child.readQuiet(100ms);
+        const std::string firstPicture = child.output().substr(beforeKey + handingOver.size());
+        if (syncs) {
+            // The next program's first picture ends the frame, once, at its end.
+            EXPECT_EQ(firstPicture.find(begin), std::string::npos);
+            ASSERT_GE(firstPicture.size(), end.size());
+            EXPECT_EQ(firstPicture.substr(firstPicture.size() - end.size()), end) << ::testing::PrintToString(firstPicture);
+            EXPECT_EQ(firstPicture.find(end), firstPicture.size() - end.size());
+        } else {
+            EXPECT_EQ(child.output().find("\x1b[?2026"), std::string::npos);
+        }
+        // And the terminal shows the next program's screen, cell for cell.
+        test::TerminalModel terminal;
+        terminal.play(child.output());
+        EXPECT_EQ(terminal.differences(next, 256), "");
+        child.type("q");
+        child.wait();
+    }
+    std::filesystem::remove_all(terminfo);
+}
+
 TEST(TerminalPtyTest, WindowTooSmallShowsAMessageAndDropsKeys) {
     PtyChild child(25, 80, echoKeys);
     ASSERT_TRUE(child.readUntil("READY"));
@@ -365,6 +463,52 @@ TEST(TerminalPtyTest, WindowTooSmallShowsAMessageAndDropsKeys) {
     child.type("x");
     child.readQuiet();
     before = child.output().size();
+    child.resize(25, 80);
+    ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
+    child.type("yq");
+    EXPECT_EQ(child.reported(), "key " + hex("y"));
+    EXPECT_EQ(child.reported(), "key " + hex("q"));
+    child.wait();
+}
+
+TEST(TerminalPtyTest, WindowTooSmallIsLeftWithTheKeysItsMessageNames) {
+    struct Case {
+        const char* name;
+        std::string typed;
+    };
+    const Case cases[] = {{"F1", "\x1bOP"}, {"Esc", "\x1b"}, {"q", "q"}, {"Q", "Q"}, {"Ctrl-C", "\x03"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The run's private block directory, as the suite's start-up registers it.
+        std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                          ("zp-pty-small-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        std::ofstream(directory / "block") << "block";
+        PtyChild child(24, 80, [&](int report) {
+            removeOnTerminatingSignal({directory / "block"}, directory);
+            return echoKeys(report);
+        });
+        ASSERT_TRUE(child.readUntil("quit to the shell")) << child.output();
+        EXPECT_NE(child.output().find("F1, Esc, Q or Ctrl-C"), std::string::npos) << child.output();
+        std::size_t message = child.output().size();
+        child.type("\x1b[B" "2");  // typed blind: dropped
+        child.type(c.typed);
+        int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(child.reported(100ms), "(nothing reported)");  // no key reached the program
+        EXPECT_NE(child.output().find(kAlternateOff, message), std::string::npos);
+        EXPECT_TRUE(canonical(child.modes()));
+        EXPECT_FALSE(std::filesystem::exists(directory));
+        std::filesystem::remove_all(directory);
+    }
+}
+
+TEST(TerminalPtyTest, KeysTypedWhileTooSmallAreNotQueuedForTheScreenThatComesBack) {
+    PtyChild child(24, 80, echoKeys);
+    ASSERT_TRUE(child.readUntil("quit to the shell")) << child.output();
+    child.type("\x1b[B" "x" "\r");
+    child.readQuiet();
+    std::size_t before = child.output().size();
     child.resize(25, 80);
     ASSERT_TRUE(child.readUntil("READY", before)) << child.output().substr(before);
     child.type("yq");
@@ -491,7 +635,9 @@ TEST(TerminalPtyTest, AWriteTheTerminalCannotTakeAtOnceIsWaitedFor) {
         for (int round = 0; round < 60; ++round) {
             for (int row = 1; row <= 25; ++row)
                 for (int col = 1; col <= 80; ++col)
-                    screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round + row * 3 + col) % 26), 7});
+                    // Every cell changes each round, and no row of one picture is a row of
+                    // the next: the terminal's scroll cannot stand in for sending them.
+                    screen.setCell(row, col, Cell{static_cast<std::uint8_t>('A' + (round * 7 + row * col) % 26), 7});
             terminal->keyboard().waitKey(1ms);  // shows the picture
         }
         screen.printAt(12, 30, "ALL SHOWN");

@@ -72,13 +72,19 @@ TEST_F(SpeakerFixture, EveryBeepRingsAndIsPaced) {
     EXPECT_EQ(paused, 4 * TerminalSpeaker::kBeepLength);
 }
 
-TEST_F(SpeakerFixture, SilentSpeakerKeepsThePace) {
+TEST_F(SpeakerFixture, SilentSpeakerNeitherRingsNorWaits) {
+    // The data-entry error box: its seven tones, then the wait for Esc at once.
     TerminalSpeaker speaker = make(TerminalSpeaker::Sound::silent);
+    speaker.tone(500, 1);
+    for (int i = 0; i < 3; ++i) {
+        speaker.tone(700, 1);
+        speaker.tone(900, 1);
+    }
     speaker.beep();
-    speaker.tone(700, 9.1);
+    speaker.tone(0, 18.2);
     EXPECT_EQ(bells, 0);
-    EXPECT_NEAR(seconds(paused), 0.25 + 0.5, 1e-6);
-    EXPECT_EQ(events, "show show ");
+    EXPECT_EQ(paused, Clock::duration::zero());
+    EXPECT_EQ(events, "");
 }
 
 TEST(TerminalSpeakerTest, SettingChoosesTheSound) {

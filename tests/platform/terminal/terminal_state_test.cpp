@@ -17,13 +17,25 @@ SavedTerminalState sample() {
 TEST(TerminalStateTest, RoundTripsEveryFlagCombination) {
     for (bool alternate : {false, true}) {
         for (bool picture : {false, true}) {
-            SavedTerminalState state = sample();
-            state.alternateScreen = alternate;
-            state.pictureShown = picture;
-            std::string text = encodeTerminalState(state);
-            EXPECT_EQ(decodeTerminalState(text, state.modes.size()), state) << text;
+            for (bool frame : {false, true}) {
+                SavedTerminalState state = sample();
+                state.alternateScreen = alternate;
+                state.pictureShown = picture;
+                state.frameBegun = frame;
+                std::string text = encodeTerminalState(state);
+                EXPECT_EQ(decodeTerminalState(text, state.modes.size()), state) << text;
+            }
         }
     }
+}
+
+TEST(TerminalStateTest, CellsTheTerminalDoesNotShowTravelWithIt) {
+    SavedTerminalState state = sample();
+    state.pictureShown = true;
+    state.differences = {{1, 1, true, 0xC9, 0x1F}, {25, 80, false, ' ', 0}, {12, 40, true, ' ', 0x07}};
+    const std::string text = encodeTerminalState(state);
+    EXPECT_EQ(text, "1:3:8801:00017f80ff10:0101c91f1950----0c282007");
+    EXPECT_EQ(decodeTerminalState(text, state.modes.size()), state);
 }
 
 TEST(TerminalStateTest, TextIsPlainHex) {
@@ -38,13 +50,19 @@ TEST(TerminalStateTest, ValuesThatDoNotParseAreIgnored) {
         "1:1:8801:00017f80ff",      // modes of another size
         "1:1:8801:00017f80ff1000",
         "1:1:8801:00017f80ffzz",    // not hex
-        "1:4:8801:00017f80ff10",    // unknown flag
+        "1:8:8801:00017f80ff10",    // unknown flag
         "1:-1:8801:00017f80ff10",
         "1::8801:00017f80ff10",
         "1:1::00017f80ff10",
         "1:1:88g1:00017f80ff10",
         "1:1:8801:00017f80ff10:",
         "1:1:8801",
+        "1:3:8801:00017f80ff10:0101c9",         // a cell cut short
+        "1:3:8801:00017f80ff10:0051c91f",       // a row off the screen
+        "1:3:8801:00017f80ff10:1a01c91f",
+        "1:3:8801:00017f80ff10:0151c91f",       // a column off the screen
+        "1:3:8801:00017f80ff10:0101c9zz",
+        "1:3:8801:00017f80ff10:0101c91f:",
     };
     for (const char* text : bad) EXPECT_EQ(decodeTerminalState(text, 6), std::nullopt) << text;
 }
