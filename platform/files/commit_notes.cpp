@@ -249,7 +249,7 @@ std::string writerTag() { return newWriterTag(); }
 
 bool writerIsGone(std::string_view tag) {
     const std::optional<Writer> writer = writerOf(tag);
-    return writer && isGone(*writer);
+    return writer && writer->host == hostName() && !isRunning(*writer);
 }
 
 fs::path temporaryPathFor(const fs::path& target) {
