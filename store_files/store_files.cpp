@@ -15,6 +15,7 @@
 #include "library/record_save.h"
 #include "library/text.h"
 #include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
 #include "platform/files/rewrite.h"
 
 namespace zp::storeFiles {
@@ -306,7 +307,15 @@ FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::strin
     } else {
         // A new store goes after the last whole record, over a cut one.
         const auto next = static_cast<long>(contents.size() / kRecordBytes) + 1;
-        file_.write(next, newStoreControlRecord(storeKey, storeName));
+        const Bytes fresh = newStoreControlRecord(storeKey, storeName);
+        // Only the store control program opens stores, from its store list.
+        journal::Entry entry(directoryOf(path_), std::string(owner::storeControl));
+        entry.add(journal::recordChanges(path_.filename().string(), "record", next, storeControlRecord::layout,
+                                         storeControlRecord::layout.newRecord(), fresh));
+        entry.expectBytes(path_, static_cast<std::uint64_t>(next - 1) * kRecordBytes, fresh);
+        entry.write();
+        file_.write(next, fresh);
+        entry.landed();
         found = {next, file_.read(next), {}, true};
     }
     found.asRead = found.record;

@@ -28,15 +28,18 @@ inline std::vector<std::string> journalLinesIn(const std::filesystem::path& dire
 }
 
 // Runs the next start's settling, then checks the journal against whether
-// the change landed.
-inline ::testing::AssertionResult journalAgrees(const std::filesystem::path& directory, bool landed) {
+// the change landed: its lines after the first `before` (those of earlier
+// changes).
+inline ::testing::AssertionResult journalAgrees(const std::filesystem::path& directory, bool landed,
+                                                std::size_t before = 0) {
     journal::markInterruptedChanges(directory);
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         if (entry.path().filename().string().rfind(".zp-journal-", 0) == 0)
             return ::testing::AssertionFailure() << "a mark was left: " << entry.path().filename();
     std::size_t changes = 0, interrupted = 0;
-    for (const std::string& line : journalLinesIn(directory))
-        (line.find(",\"interrupted\":true}") != std::string::npos ? interrupted : changes) += 1;
+    const std::vector<std::string> lines = journalLinesIn(directory);
+    for (std::size_t i = before; i < lines.size(); ++i)
+        (lines[i].find(",\"interrupted\":true}") != std::string::npos ? interrupted : changes) += 1;
     if (landed && (changes == 0 || interrupted != 0))
         return ::testing::AssertionFailure() << "landed, but the journal holds " << changes << " changes and "
                                              << interrupted << " marked interrupted";
