@@ -352,27 +352,36 @@ int printUndo(const std::vector<Line>& all, const std::vector<const Line*>& line
         }
         return std::nullopt;
     };
+    // A load takes a record once: its fields put back go into one line.
+    std::vector<std::string> records;
+    std::map<std::string, json> lineOf;
     for (const std::string& key : order) {
         const json& v = undo[key].oldest->value;
         const std::string numberKey = v.contains("slot") ? "slot" : "record";
-        json line = {{numberKey, v.at(numberKey)}};
+        const std::string record = numberKey + " " + v.at(numberKey).dump();
+        auto [at, added] = lineOf.try_emplace(record, json{{numberKey, v.at(numberKey)}});
+        json& line = at->second;
         json old = v.value("old", json());
         if (v.contains("index")) {
-            std::optional<json> list = currentList(v);
+            std::optional<json> list = line.contains(text(v, "field")) ? std::optional<json>(line.at(text(v, "field")))
+                                                                        : currentList(v);
             const auto index = v.at("index").get<std::size_t>();
             if (!list || index >= list->size()) {
                 err << "zpctl history: left out " << text(v, "file") << " " << placeOf(v) << " " << fieldOf(v)
                     << ": the file no longer holds that list"
                     << (text(v, "file").rfind("ZPD055.", 0) == 0 && options.pollingFileType == 0 ? " (give --type)" : "")
                     << "\n";
+                if (added) lineOf.erase(at);
                 continue;
             }
             (*list)[index] = old;
             old = *list;
         }
         line[text(v, "field")] = old;
-        out << line.dump() << "\n";
+        if (added) records.push_back(record);
     }
+    for (const std::string& record : records)
+        if (const auto found = lineOf.find(record); found != lineOf.end()) out << found->second.dump() << "\n";
     return 0;
 }
 

@@ -123,7 +123,8 @@ TEST_F(HistoryTest, UndoGivesTheOldValuesNewestFirstAndLeavesOutWhatChangedSince
     });
     const CommandRun run = history({"--operator", "ana", "--as-load"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "{\"inventoryMode\":\"O\",\"record\":1}\n{\"dateFormat\":\"U\",\"record\":1}\n");
+    // One line a record, as a load takes each record once.
+    EXPECT_EQ(run.out, "{\"dateFormat\":\"U\",\"inventoryMode\":\"O\",\"record\":1}\n");
     EXPECT_NE(run.err.find("glInterfaceType: changed again since, by ben at 2027-01-02T10:04:00+00:00"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("\"copy-store\" is a change of the whole file"), std::string::npos) << run.err;
