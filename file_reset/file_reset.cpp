@@ -5,6 +5,7 @@
 
 #include "file_reset/layouts.h"
 #include "library/feedback.h"
+#include "library/journal.h"
 #include "library/select.h"
 #include "library/store_check.h"
 #include "library/text.h"
@@ -193,6 +194,12 @@ std::string stampRingOutDays(ProgramContext& ctx, Bytes& ringOut) {
     return {};
 }
 
+// A reset is one line of the journal a file: the whole table made anew.
+void journalReset(journal::Entry& entry, const FileImage& file, const char* action) {
+    entry.add(journal::Change{file.path.filename().string(), {}, 0, {}, {}, {}, {}, action, {}});
+    entry.expectFile(file.path, file.bytes);
+}
+
 HandOver resetRingOut(ProgramContext& ctx) {
     const std::string explanation[3] = {
         "This function will reset all Ringout financial data to zero for the ",
@@ -234,7 +241,11 @@ HandOver resetRingOut(ProgramContext& ctx) {
     const std::string problem = stampRingOutDays(ctx, ringOut);
     atLocation(ctx, at::ringOutWrite, [&] {
         const FileImage replaced[] = {{ringOutPath, ringOut}, {ringOut2Path, ringOut2}};
+        journal::Entry entry(ctx);
+        for (const FileImage& file : replaced) journalReset(entry, file, "ring-out reset");
+        entry.write();
         writeFilesAtomically(replaced);
+        entry.landed();
     });
     if (!problem.empty()) {
         // The reset is done; only the days are missing. Say so until a key.
@@ -274,7 +285,13 @@ HandOver resetProjectionHistory(ProgramContext& ctx) {
             view.setNumber(ph::count.nth(i, ph::stride), 0);
         }
     }
-    atLocation(ctx, at::projectionWrite, [&] { writeFileAtomically(historyPath, history); });
+    atLocation(ctx, at::projectionWrite, [&] {
+        journal::Entry entry(ctx);
+        journalReset(entry, {historyPath, history}, "projection history reset");
+        entry.write();
+        writeFileAtomically(historyPath, history);
+        entry.landed();
+    });
     return completeAndExit(ctx);
 }
 

@@ -181,6 +181,10 @@ std::vector<std::uint8_t> Layout::newRecord() const {
     return record;
 }
 
+bool Layout::isSecret(const Field& field) const {
+    return std::find(secretFields.begin(), secretFields.end(), field.name) != secretFields.end();
+}
+
 const Field& Layout::operator[](std::string_view fieldName) const {
     for (const Field& field : fields) {
         if (field.name == fieldName) return field;

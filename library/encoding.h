@@ -75,6 +75,11 @@ struct Layout {
     int recordLength;
     std::vector<Field> fields;
     NewRecord start{};
+    // Fields that hold a secret (a password): never shown, dumped or
+    // journaled as they are.
+    std::vector<std::string_view> secretFields{};
+
+    bool isSecret(const Field& field) const;
 
     // Names a field of the layout; throws std::logic_error for an unknown name.
     const Field& operator[](std::string_view fieldName) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "library/journal.h"
 #include "library/window.h"
 
 namespace zp {
@@ -84,9 +85,16 @@ RecordFile::Lock lockForSaving(ProgramContext& ctx, RecordFile& file, long recor
 Bytes saveChanges(ProgramContext& ctx, RecordFile& file, long recordNumber, const Layout& layout,
                   const Bytes& asRead, const Bytes& edited, std::chrono::milliseconds patience) {
     const RecordFile::Lock lock = lockForSaving(ctx, file, recordNumber, patience);
-    Bytes record = withChanges(layout, asRead, edited, readRecordOrNew(file, layout, recordNumber));
+    const Bytes stored = readRecordOrNew(file, layout, recordNumber);
+    Bytes record = withChanges(layout, asRead, edited, stored);
+    journal::Entry entry(ctx);
+    entry.add(journal::recordChanges(file.path().filename().string(), "record", recordNumber, layout, stored, record));
+    entry.expectBytes(file.path(), static_cast<std::uint64_t>(recordNumber - 1) * static_cast<std::uint64_t>(layout.recordLength),
+                      record);
+    entry.write();
     file.write(recordNumber, record);
     file.sync();
+    entry.landed();
     return record;
 }
 

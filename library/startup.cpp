@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/errhand.h"
+#include "library/journal.h"
 #include "library/text.h"
 
 namespace zp {
@@ -10,6 +11,12 @@ namespace zp {
 void startUp(ProgramContext& ctx, const ProgramIdentity& identity) {
     ctx.programName = identity.name;
     ctx.block.setText(slot::programVersion, identity.version);
+    // What a killed save of an earlier run left half told, the journal says.
+    try {
+        journal::markInterruptedChanges(journal::dataDirectoryOf(ctx));
+    } catch (const RuntimeError&) {
+        // An unmapped drive or an unreadable directory: the first file the program opens says so.
+    }
     // All 25 rows belong to the program; there is no function-key label line to hide.
     if (ctx.block.number(slot::screenState) != 2) ctx.screen.clear();
 }

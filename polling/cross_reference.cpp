@@ -18,6 +18,7 @@
 #include "library/errhand.h"
 #include "library/form.h"
 #include "library/inkey.h"
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/text.h"
 #include "platform/files/rewrite.h"
@@ -82,7 +83,13 @@ void makeTables(ProgramContext& ctx, RecordFile& file) {
                 const Bytes record = r < first ? file.read(r) : ct::layout.newRecord();
                 contents.insert(contents.end(), record.begin(), record.end());
             }
+            journal::Entry entry(ctx);
+            entry.add(journal::Change{path.filename().string(), {}, 0, {}, {}, {}, {}, "cross reference tables made",
+                                      {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(ct::tables) + "\""}});
+            entry.expectFile(path, contents);
+            entry.write();
             writeFileAtomically(path, contents);
+            entry.landed();
         }
         file = RecordFile(path, ct::recordLength);
     });

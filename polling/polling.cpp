@@ -13,6 +13,7 @@
 #include "library/errhand.h"
 #include "library/form.h"
 #include "library/inkey.h"
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
@@ -106,7 +107,15 @@ FirstRecords writeFirstRecords(ProgramContext& ctx, RecordFile& file, int fileTy
         // Another station may have written the file since it was looked at.
         if (file.recordCount() > 1) return FirstRecords::notNeeded;
         if (file.read(1) != seen) return FirstRecords::changedMeanwhile;
+        journal::Entry entry(ctx);
+        if (file.readAll() != contents) {
+            entry.add(journal::Change{path.filename().string(), {}, 0, {}, {}, {}, {},
+                                      "initialised as file type " + std::to_string(fileType), {}});
+            entry.expectFile(path, contents);
+        }
+        entry.write();
         writeFileAtomically(path, contents);
+        entry.landed();
     }
     file = RecordFile(path, recordLength);
     return FirstRecords::written;

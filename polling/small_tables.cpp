@@ -12,6 +12,7 @@
 
 #include "library/errhand.h"
 #include "library/form.h"
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/text.h"
 #include "platform/files/rewrite.h"
@@ -345,6 +346,7 @@ private:
                 const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
                 // Read on this descriptor: closing another one would let the lock go.
                 Bytes contents = file_->readAll(jc::file.largest);
+                const Bytes before = contents;
                 if (contents.size() < kRateBytes) contents.resize(kRateBytes, 0);
                 for (int line = 1; line <= jc::lines; ++line) {
                     const Field rate = rateOf(line);
@@ -353,7 +355,11 @@ private:
                     if (!std::equal(mine.begin(), mine.end(), was.begin()))
                         std::copy(mine.begin(), mine.end(), RecordView(contents).raw(rate).begin());
                 }
+                journal::Entry entry(ctx_);
+                entry.addRewrite(path, jc::recordLength, [](long) { return &jc::layout; }, before, contents);
+                entry.write();
                 writeFileAtomically(path, contents);
+                entry.landed();
                 asRead_.assign(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(kRateBytes));
             }
             file_.emplace(path, jc::recordLength);

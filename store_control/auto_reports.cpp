@@ -14,6 +14,7 @@
 
 #include "library/errhand.h"
 #include "library/inkey.h"
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/store_check.h"
 #include "library/text.h"
@@ -239,12 +240,19 @@ void saveDay(ProgramContext& ctx, const DayFiles& files, const DayQueue& day, st
     RecordFile summaryFile(files.summaryQueue, 1);
     const RecordFile::Lock storeLock = lockForSaving(ctx, storeFile, 0);
     const RecordFile::Lock summaryLock = lockForSaving(ctx, summaryFile, 0);
-    const std::vector<std::uint8_t> storeBytes =
-        bytesOfLines(mergedLines(day.storeAsLoaded, lines.storeLines, text_file::linesOf(storeFile.readAll(queue::largestFile))));
-    const std::vector<std::uint8_t> summaryBytes =
-        bytesOfLines(mergedLines(day.summaryAsLoaded, lines.summaryLines, text_file::linesOf(summaryFile.readAll(queue::largestFile))));
+    const std::vector<std::string> storeNow = text_file::linesOf(storeFile.readAll(queue::largestFile));
+    const std::vector<std::string> summaryNow = text_file::linesOf(summaryFile.readAll(queue::largestFile));
+    const std::vector<std::string> storeMerged = mergedLines(day.storeAsLoaded, lines.storeLines, storeNow);
+    const std::vector<std::string> summaryMerged = mergedLines(day.summaryAsLoaded, lines.summaryLines, summaryNow);
+    const std::vector<std::uint8_t> storeBytes = bytesOfLines(storeMerged);
+    const std::vector<std::uint8_t> summaryBytes = bytesOfLines(summaryMerged);
+    journal::Entry entry(ctx);
+    entry.addTextRewrite(files.storeQueue, storeNow, storeMerged, storeBytes);
+    entry.addTextRewrite(files.summaryQueue, summaryNow, summaryMerged, summaryBytes);
+    entry.write();
     const FileImage images[] = {{files.storeQueue, storeBytes}, {files.summaryQueue, summaryBytes}};
     writeFilesAtomically(images);
+    entry.landed();
 }
 
 // ---- The report directory

@@ -11,9 +11,11 @@
 #include <limits>
 #include <system_error>
 
+#include "library/journal.h"
 #include "library/record_save.h"
 #include "library/text.h"
 #include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
 #include "platform/files/rewrite.h"
 
 namespace zp::storeFiles {
@@ -305,7 +307,15 @@ FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::strin
     } else {
         // A new store goes after the last whole record, over a cut one.
         const auto next = static_cast<long>(contents.size() / kRecordBytes) + 1;
-        file_.write(next, newStoreControlRecord(storeKey, storeName));
+        const Bytes fresh = newStoreControlRecord(storeKey, storeName);
+        // Only the store control program opens stores, from its store list.
+        journal::Entry entry(directoryOf(path_), std::string(owner::storeControl));
+        entry.add(journal::recordChanges(path_.filename().string(), "record", next, storeControlRecord::layout,
+                                         storeControlRecord::layout.newRecord(), fresh));
+        entry.expectBytes(path_, static_cast<std::uint64_t>(next - 1) * kRecordBytes, fresh);
+        entry.write();
+        file_.write(next, fresh);
+        entry.landed();
         found = {next, file_.read(next), {}, true};
     }
     found.asRead = found.record;
@@ -338,25 +348,38 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
         // see it): it comes back after the last whole record.
         recordNumber = static_cast<long>(contents.size() / kRecordBytes) + 1;
     }
+    // What the file held of the record, for the journal: nothing, when it came back.
+    const Bytes stored = recordOfStore(contents, wanted) > 0 ? saved : scr::layout.newRecord();
     saved = withChanges(scr::layout, record.asRead, record.edited, std::move(saved));
     putRecord(contents, recordNumber, saved);
+    bool reordered = false;
     if (!keepOrder) {
-        contents = compacted(std::move(contents));
+        Bytes sorted = compacted(contents);
+        reordered = sorted != contents;
+        contents = std::move(sorted);
         recordNumber = recordOfStore(contents, wanted);
     }
+    journal::Entry entry(ctx);
+    entry.add(journal::recordChanges(path_.filename().string(), "record", recordNumber, scr::layout, stored, saved));
+    if (reordered) entry.add(journal::Change{path_.filename().string(), {}, 0, {}, {}, {}, {}, "compacted", {}});
 
     SavedStore result{recordNumber, saved, {}};
     Bytes miscContents;
     if (dayparts) {
         miscContents = misc->readAll();
-        result.dayparts = withChanges(daypartTable::layout, dayparts->changes.asRead, dayparts->changes.edited,
-                                      readRecordOrNew(*misc, daypartTable::layout, daypartTable::recordNumber));
+        const Bytes storedDayparts = readRecordOrNew(*misc, daypartTable::layout, daypartTable::recordNumber);
+        result.dayparts =
+            withChanges(daypartTable::layout, dayparts->changes.asRead, dayparts->changes.edited, storedDayparts);
         putRecord(miscContents, daypartTable::recordNumber, result.dayparts);
+        entry.add(journal::recordChanges(dayparts->miscFile.filename().string(), "record", daypartTable::recordNumber,
+                                         daypartTable::layout, storedDayparts, result.dayparts));
     }
 
     std::vector<FileImage> images;
     if (dayparts) images.push_back({dayparts->miscFile, miscContents});
     images.push_back({path_, contents});
+    for (const FileImage& image : images) entry.expectFile(image.path, image.bytes);
+    entry.write();
     // The old files stay open and whole until the new ones are in place.
     try {
         replacer_(images);
@@ -367,6 +390,7 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
     } catch (const std::exception& e) {
         throw RuntimeError(errnum::deviceIO, "rewriting " + path_.string() + ": " + e.what());
     }
+    entry.landed();
     miscLock.reset();
     misc.reset();
     lock.reset();

@@ -11,6 +11,7 @@
 #include "library/errhand.h"
 #include "library/feedback.h"
 #include "library/form.h"
+#include "library/journal.h"
 #include "library/text.h"
 #include "store_files/layouts.h"
 #include "system_options/employee_files.h"
@@ -91,8 +92,16 @@ private:
         if (recordCount() >= employeeCount) return;
         const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
         const Bytes fresh = av::layout.newRecord();
-        for (long r = recordCount() + 1; r <= employeeCount; ++r) file_->write(r, fresh);
+        const long first = recordCount() + 1;
+        journal::Entry entry(ctx_);
+        entry.add(journal::Change{file_->path().filename().string(), {}, 0, {}, {}, {}, {}, "records added",
+                                  {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(employeeCount) + "\""}});
+        for (long r = first; r <= employeeCount; ++r)
+            entry.expectBytes(file_->path(), static_cast<std::uint64_t>(r - 1) * av::recordLength, fresh);
+        entry.write();
+        for (long r = first; r <= employeeCount; ++r) file_->write(r, fresh);
         file_->sync();
+        entry.landed();
     }
 
     void draw() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/errhand.h"
+#include "library/journal.h"
 #include "library/feedback.h"
 #include "library/form.h"
 #include "library/record_save.h"
@@ -304,6 +305,7 @@ private:
         atLocation(ctx_, at::saveHourlyFigures, [&] {
             const RecordFile::Lock lock = lockForSaving(ctx_, *file_, 0);
             Bytes contents = currentContents(*file_);
+            const Bytes before = contents;
             for (int hour = 1; hour <= hf::hourCount; ++hour) {
                 const auto index = static_cast<std::size_t>(hour - 1);
                 const auto stored = std::span<std::uint8_t>(contents).subspan(index * hf::recordLength, hf::recordLength);
@@ -311,7 +313,11 @@ private:
                     withChanges(hf::layout, asRead_[index], records_[index], Bytes(stored.begin(), stored.end()));
                 std::copy(saved.begin(), saved.end(), stored.begin());
             }
+            journal::Entry entry(ctx_);
+            entry.addRewrite(file_->path(), hf::recordLength, [](long) { return &hf::layout; }, before, contents);
+            entry.write();
             writeFileAtomically(file_->path(), contents);
+            entry.landed();
         });
         file_.reset();
     }

@@ -56,7 +56,8 @@ inline constexpr Field reserved19{"reserved19", 19, 2, Encoding::raw};
 
 inline const Layout layout{"ModemSetupRecord", recordLength,
                            {modemPort, modemSpeed, communicationsPassword, waitTime, reserved19},
-                           {.blankTextFields = true}};
+                           {.blankTextFields = true},
+                           {communicationsPassword.name}};
 }  // namespace modemSetupRecord
 
 // ZPDHOUR. + store, in the data directory: record h (1-24) holds the figures

@@ -31,6 +31,12 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err);
 int storeCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl picture SNAPSHOT: the screen as an SVG picture
 int pictureCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl history [-C DIR] [--store N] [--file NAME] [--operator NAME] [--since T] [--until T] [--json|--as-load]
+int historyCommand(const Args& args, std::ostream& out, std::ostream& err);
+// zpctl backup [-C DIR] [-o FILE], restore ARCHIVE NEWDIR, verify ARCHIVE
+int backupCommand(const Args& args, std::ostream& out, std::ostream& err);
+int restoreCommand(const Args& args, std::ostream& out, std::ostream& err);
+int verifyCommand(const Args& args, std::ostream& out, std::ostream& err);
 // zpctl web-user [-C DIR] add|passwd|remove|list [NAME], passwords from `in`
 int webUserCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 // zpctl doctor [-C DIR] [--mountinfo FILE]: the health check of an installation

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "library/encoding.h"
+#include "library/field_json.h"
+#include "library/journal.h"
 #include "library/text.h"
 #include "platform/files/commit_notes.h"
 #include "platform/files/record_file.h"
@@ -358,7 +360,19 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err) {
         for (const Copy& copy : batch)
             images.push_back({copy.path, copy.source->table->queue ? std::span<const std::uint8_t>(copy.ownBytes)
                                                                    : std::span<const std::uint8_t>(copy.source->bytes)});
+        // One line a file copied: the whole table, from which store.
+        journal::Entry entry(data, "zpctl");
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const std::optional<Bytes> before = readRegularFileIfPresent(batch[i].path);
+            if (before && std::equal(before->begin(), before->end(), images[i].bytes.begin(), images[i].bytes.end()))
+                continue;
+            entry.add(journal::Change{batch[i].path.filename().string(), {}, 0, {}, {}, {}, {}, "copy-store",
+                                      {"\"from\":" + jsonString(std::string(batch[i].source->file->name) + *from)}});
+            entry.expectFile(batch[i].path, images[i].bytes);
+        }
+        entry.write();
         writeFilesAtomically(images);
+        entry.landed();
         for (const Copy& copy : batch)
             out << "copied " << copy.source->table->description << " of store " << *from << " to store " << copy.store
                 << " (" << copy.path.filename().string() << ")\n";

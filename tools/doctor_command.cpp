@@ -568,10 +568,13 @@ void checkJournal(const Places& places, Findings& findings) {
         findings.fault(journal, "the change journal is not a regular file; put the journal itself here");
         return;
     }
-    if ((info.st_mode & 07777 & ~kJournalMode) != 0)
+    // The group may be let write it, where the operators of a shared
+    // installation share a group; no one else may read or change it.
+    if ((info.st_mode & 07777 & ~(kJournalMode | S_IWGRP)) != 0)
         findings.fault(journal, "the change journal has mode " + octal(info.st_mode) + " (" +
-                                    octal(kJournalMode) + " expected), so more users may read or change who "
-                                    "changed what; chmod " + octal(kJournalMode).substr(1) + " it");
+                                    octal(kJournalMode) + " expected, or 0660 for the group of the operators), so "
+                                    "more users may read or change who changed what; chmod " +
+                                    octal(kJournalMode).substr(1) + " it");
 }
 
 // ---- the command

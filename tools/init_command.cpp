@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "library/encoding.h"
+#include "library/journal.h"
 #include "library/text.h"
 #include "outside/suite_start.h"
 #include "platform/core/clock.h"
@@ -676,6 +677,23 @@ std::string whyNoPlaceFor(const fs::path& installation) {
 // killed leaves no half-made installation: the name holds nothing new, or
 // the whole installation. A directory left beside by a killed init is
 // removed by the next one.
+// The journal of a demo installation begins with a line for each file the
+// demo made. It is written in the installation being made, which comes into
+// place whole with its files or not at all: its change has landed once it is
+// written.
+void journalDemoData(const fs::path& data) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    journal::Entry entry(data, "zpctl");
+    for (const std::string& name : names)
+        entry.add(journal::Change{name, {}, 0, {}, {}, {}, {}, "made with the demo data", {}});
+    entry.write();
+    entry.landed();
+}
+
 void makeInstallation(const fs::path& installation, const Options& options, const ProgramSource& programsFrom,
                       std::ostream& out, std::ostream& err) {
     const fs::path staging = temporaryPathFor(installation);
@@ -711,6 +729,7 @@ void makeInstallation(const fs::path& installation, const Options& options, cons
                                 r.setText(driveSpecRecord::programPath, kProgramPath);
                                 r.setText(driveSpecRecord::spreadsheetPath, kSpreadsheetPath);
                             }));
+        if (options.demo) journalDemoData(staging / "data");
         for (const char* directory : {"data", "acct", "sheets"}) syncDirectory(staging / directory);
         syncDirectory(staging);
         renameOrThrow(staging, installation);

@@ -6,17 +6,17 @@
 #   sh tools/install-deps.sh [LOG]
 set -u
 here=$(dirname "$0")
-# zpctl reads JSON with nlohmann-json3-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
+# zpctl reads JSON with nlohmann-json3-dev. The change journal hashes with libsodium-dev libarchive-dev. clang-14 builds the fuzz targets; libclang-rt-14-dev holds libFuzzer and
 # clang's sanitizer runtimes. The printing tests start a CUPS server of their
 # own (cups-daemon), print with lp (cups-client), and its raw queue needs the
 # pass-through filter of cups-core-drivers. The PDF renderer draws with cairo (libcairo2-dev) in
 # DejaVu Sans Mono (fonts-dejavu-core); its tests read the PDFs with poppler-utils.
-# The manual pages are written in scdoc and checked with groff and man; make deb needs dpkg-dev
+# Backups are tar archives made with libarchive-dev. The manual pages are written in scdoc and checked with groff and man; make deb needs dpkg-dev
 # (dpkg-shlibdeps), its test lintian and systemd-analyze (systemd).
 # The browser gateway zpweb is built on Boost.Beast (libboost-dev) with OpenSSL and libsodium; its page's
 # scripts come from npm, and its end-to-end test drives Debian's chromium (openssl makes the test's certificate).
 packages="cmake g++ make pkg-config libncurses-dev libgtest-dev nlohmann-json3-dev tmux faketime clang-14 libclang-rt-14-dev cups-daemon cups-client cups-core-drivers libboost-dev libssl-dev libsodium-dev openssl chromium"
-packages="$packages libcairo2-dev fonts-dejavu-core poppler-utils scdoc groff-base man-db dpkg-dev lintian systemd"
+packages="$packages libarchive-dev libcairo2-dev fonts-dejavu-core poppler-utils scdoc groff-base man-db dpkg-dev lintian systemd"
 # Node.js may come from elsewhere than Debian, with its own npm: only a missing one is installed.
 command -v node >/dev/null 2>&1 || packages="$packages nodejs"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/journal.h"
 #include "platform/core/cp437.h"
 #include "platform/core/errors.h"
 #include "platform/files/record_file.h"
@@ -49,6 +50,7 @@
 #include "store_files/layouts.h"
 #include "tools/commands.h"
 #include "tools/input_lines.h"
+#include "tools/journal_changes.h"
 #include "tools/json_line.h"
 #include "tools/known_files.h"
 
@@ -764,6 +766,16 @@ Refused refusalOf(long line, const JsonRefusal& refusal) {
     return Refused(line, "not a JSON line (column " + std::to_string(refusal.column) + ": " + refusal.what + ")");
 }
 
+// The new file, its changes journaled first (each field as dump names it).
+void writeJournaled(const Options& options, const std::string& name, std::span<const std::uint8_t> image) {
+    journal::Entry entry(journalDirectoryFor(options.path), "zpctl");
+    entry.add(fileChangesOf(options.path, name, options.pollingFileType, image));
+    entry.expectFile(options.path, image);
+    entry.write();
+    writeFileAtomically(options.path, image);
+    entry.landed();
+}
+
 }  // namespace
 
 int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -864,10 +876,10 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
                 return 1;
             }
             if (!stillHolds(locked, length, print)) return changedMeanwhile();
-            writeFileAtomically(options.path, load.image());
+            writeJournaled(options, name, load.image());
         } else {
             if (!isMissing(options.path)) return changedMeanwhile();
-            writeFileAtomically(options.path, load.image());
+            writeJournaled(options, name, load.image());
         }
         out << "zpctl load: " << shownPath << ": " << changes << " written\n";
         return 0;

@@ -14,7 +14,8 @@ void printUsage(std::ostream& out) {
     out << "usage: zpctl COMMAND ...\n"
            "\n"
            "The maintenance tool of the suite: installations, common blocks, record dumps\n"
-           "and loads, store tables copied between stores, the store directory.\n"
+           "and loads, store tables copied between stores, the store directory, the change\n"
+           "journal, backups.\n"
            "\n"
            "  init [--demo] [--refresh-programs] [--programs-from BINDIR] DIR\n"
            "                                           make an installation\n"
@@ -31,6 +32,11 @@ void printUsage(std::ostream& out) {
            "                                           copy a store's tables to other stores\n"
            "  store list|add|rename|remove [-C DIR] [NUMBER [NAME]]\n"
            "                                           the stores of the store directory\n"
+           "  history [-C DIR] [--file NAME] [--since TIME] ... [--json | --as-load]\n"
+           "                                           who changed what, and how to undo it\n"
+           "  backup [-C DIR] [-o FILE.tar.gz]         one consistent copy of an installation\n"
+           "  restore ARCHIVE NEWDIR                   a new installation from a backup\n"
+           "  verify ARCHIVE                           check a backup against its manifest\n"
            "  picture SNAPSHOT                         a screen snapshot as an SVG picture\n"
            "  doctor [-C DIR] [--mountinfo FILE]       check an installation: what to do\n"
            "  web-user [-C DIR] add|passwd|remove|list [NAME]\n"
@@ -52,6 +58,10 @@ Command commandNamed(const std::string& name) {
     if (name == "load") return [](const Args& args) { return loadCommand(args, std::cin, std::cout, std::cerr); };
     if (name == "copy-store") return [](const Args& args) { return copyStoreCommand(args, std::cout, std::cerr); };
     if (name == "store") return [](const Args& args) { return storeCommand(args, std::cout, std::cerr); };
+    if (name == "history") return [](const Args& args) { return historyCommand(args, std::cout, std::cerr); };
+    if (name == "backup") return [](const Args& args) { return backupCommand(args, std::cout, std::cerr); };
+    if (name == "restore") return [](const Args& args) { return restoreCommand(args, std::cout, std::cerr); };
+    if (name == "verify") return [](const Args& args) { return verifyCommand(args, std::cout, std::cerr); };
     if (name == "picture") return [](const Args& args) { return pictureCommand(args, std::cout, std::cerr); };
     if (name == "doctor") return [](const Args& args) { return doctorCommand(args, std::cout, std::cerr); };
     if (name == "web-user") return [](const Args& args) { return webUserCommand(args, std::cin, std::cout, std::cerr); };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "library/encoding.h"
+#include "library/journal.h"
 #include "library/text.h"
 #include "platform/core/cp437.h"
 #include "platform/files/dos_path.h"
@@ -30,6 +31,7 @@
 #include "store_files/store_files.h"
 #include "tools/commands.h"
 #include "tools/installation.h"
+#include "tools/journal_changes.h"
 
 namespace zp::tools {
 
@@ -303,7 +305,14 @@ int change(const std::string& action, const fs::path& data, int number, const st
 
     std::vector<FileImage> images{{zpd010.path, zpd010.bytes}};
     if (zpd050) images.push_back({zpd050->path, zpd050->bytes});
+    journal::Entry entry(journalDirectoryFor(zpd010.path), "zpctl");
+    for (const FileImage& image : images) {
+        entry.add(fileChangesOf(image.path, image.path.filename().string(), 0, image.bytes));
+        entry.expectFile(image.path, image.bytes);
+    }
+    entry.write();
     writeFilesAtomically(images);
+    entry.landed();
     for (const std::string& line : said) out << line << "\n";
     return 0;
 }

@@ -44,8 +44,7 @@ const std::string& hostName() {
     return name;
 }
 
-// HOST-PID-N, new for every file this process makes.
-std::string writerTag() {
+std::string newWriterTag() {
     static std::atomic<unsigned long> counter{0};
     return hostName() + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
@@ -245,6 +244,13 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 }
 
 }  // namespace
+
+std::string writerTag() { return newWriterTag(); }
+
+bool writerIsGone(std::string_view tag) {
+    const std::optional<Writer> writer = writerOf(tag);
+    return writer && writer->host == hostName() && !isRunning(*writer);
+}
 
 fs::path temporaryPathFor(const fs::path& target) {
     return directoryOf(target) / ("." + target.filename().string() + std::string(kTemporaryMark) + writerTag());

@@ -18,9 +18,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zp {
+
+// HOST-PID-N, new for every call: the part of a name that says which
+// process of which machine made the file.
+std::string writerTag();
+// Whether the writer a tag names ran on this machine and is no longer
+// running; false for a tag that is not one.
+bool writerIsGone(std::string_view tag);
 
 // The temporary file a rewrite of `target` writes its new contents to
 // before the rename: a new name for every call.

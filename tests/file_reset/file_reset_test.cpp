@@ -17,6 +17,7 @@
 #include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
 #include "store_files/layouts.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp::fileReset {
@@ -198,14 +199,8 @@ protected:
 
     HandOver mainMenu() const { return HandOver{HandOver::Kind::handOver, block.text(slot::programPath) + "ZP0000"}; }
 
-    std::vector<std::string> dataFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    // The files of the directory beside the change journal.
+    std::vector<std::string> dataFiles() const { return testing::namesBesideTheJournal(directory.path()); }
 };
 
 TEST_F(FileResetTest, CodesOtherThanOneAndTwoGoStraightBackToTheMainMenu) {
@@ -546,6 +541,7 @@ TEST_F(ResetSafetyTest, AResetKilledAtEveryStepLeavesAllItsFilesOldOrAllNew) {
         for (; step < 100; ++step) {
             SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(step));
             putFiles(c);
+            fs::remove(data("ZPDAUDIT"));
             const int ended = testing::crashAtStep(step, [&] {
                 keyboard.then(keys::Down).then(keys::Enter);
                 runFunction(c.function);
@@ -556,6 +552,7 @@ TEST_F(ResetSafetyTest, AResetKilledAtEveryStepLeavesAllItsFilesOldOrAllNew) {
             RecordFile(data(c.before.begin()->first), 256, OpenMode::readOnly);
             const int fresh = newFiles(c, after);
             EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(c.before.size())) << fresh << " files new";
+            EXPECT_TRUE(testing::journalAgrees(directory.path(), fresh != 0));
             outcomes.insert(fresh);
             EXPECT_EQ(dataFiles(), namesOf(c));
         }
@@ -573,6 +570,7 @@ TEST_F(ResetSafetyTest, AFullDiskDuringAResetLeavesTheOldFilesAndSaysSo) {
             SCOPED_TRACE(std::string(c.name) + ", disk full at write " + std::to_string(write));
             putFiles(c);
             fs::remove(data("ZPDELOG"));
+            fs::remove(data("ZPDAUDIT"));
             testing::FullDiskAtWrite full(write);
             keyboard.then(keys::Down).then(keys::Enter).then(keys::Enter);
             std::string shown;  // row 1 when the last Enter is asked for
@@ -588,6 +586,7 @@ TEST_F(ResetSafetyTest, AFullDiskDuringAResetLeavesTheOldFilesAndSaysSo) {
             expected.push_back("ZPDELOG");
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(dataFiles(), expected);
+            EXPECT_TRUE(testing::journalAgrees(directory.path(), false));
         }
         EXPECT_GT(write, static_cast<int>(c.before.size())) << "every file was written";
     }
@@ -632,6 +631,7 @@ TEST_F(ResetSafetyTest, TheCalendarIsOnlyRead) {
     const std::map<std::string, Bytes> after = afterAReset(ringOut);
     putFiles(ringOut);
     for (const auto& entry : ringOut.before) fs::remove(data(entry.first));
+    fs::remove(data("ZPDAUDIT"));  // the user's own journal, as the files are
     fs::permissions(data("ZPD006"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(directory.path(), fs::perms::all);
     EXPECT_EQ(testing::asUnprivilegedUser([&] {

@@ -17,6 +17,7 @@
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
 #include "store_files/layouts.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp::storeControl {
@@ -661,7 +662,8 @@ TEST_F(AutoReportsTest, ASaveThatFailsLeavesBothOldQueuesWhole) {
         EXPECT_EQ(fileText(f.summaryQueue()), crlf({"CURSUMM D sum"}));
         for (const auto& entry : std::filesystem::directory_iterator(f.directory.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name.rfind("QUEFRI.", 0) == 0 || name.rfind(".zp-", 0) == 0 || name.rfind(".QUE", 0) == 0)
+            EXPECT_TRUE(name.rfind("QUEFRI.", 0) == 0 || name.rfind(".zp-", 0) == 0 || name.rfind(".QUE", 0) == 0 ||
+                        name == journal::kFileName)
                 << name;
         }
     }
@@ -694,11 +696,9 @@ TEST(AutoReportsSave, ACrashAtAnyStepLeavesBothQueuesOldOrBothNew) {
         RecordFile(f.storeQueue(), 1, OpenMode::readOnly).close();
         const auto now = filesOf(f);
         EXPECT_TRUE(now == before || now == after) << now.first << "|" << now.second;
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(f.directory.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"QUEFRI.007", "QUEFRI.sum"}));
+        EXPECT_TRUE(testing::journalAgrees(f.directory.path(), now == after));
+        EXPECT_EQ(testing::namesBesideTheJournal(f.directory.path()),
+                  (std::vector<std::string>{"QUEFRI.007", "QUEFRI.sum"}));
         if (status == 0) {
             EXPECT_EQ(now, after);
             break;

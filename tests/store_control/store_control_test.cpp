@@ -17,6 +17,7 @@
 #include "store_control/program_state.h"
 #include "store_control/store_control.h"
 #include "store_files/layouts.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp::storeControl {
@@ -530,11 +531,9 @@ TEST(StoreControlSave, TheDaypartsAndTheRecordAreSavedAllOrNothingWhateverStepFa
             RecordFile(f.zpd050(), 256, OpenMode::readOnly).close();
             const auto now = filesOf(f);
             EXPECT_TRUE(now == before || now == after) << "status " << status;
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::directory_iterator(f.directory.path()))
-                names.push_back(entry.path().filename().string());
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"ZPD010", "ZPD050", "ZPDMISC.007"}));
+            EXPECT_TRUE(testing::journalAgrees(f.directory.path(), now == after));
+            EXPECT_EQ(testing::namesBesideTheJournal(f.directory.path()),
+                      (std::vector<std::string>{"ZPD010", "ZPD050", "ZPDMISC.007"}));
             if (status == 0) {
                 EXPECT_EQ(now, after);
                 break;

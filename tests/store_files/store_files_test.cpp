@@ -16,6 +16,7 @@
 #include "platform/core/errors.h"
 #include "platform/files/rewrite.h"
 #include "platform/files/whole_file.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp::storeFiles {
@@ -223,11 +224,8 @@ TEST_F(StoreFilesTest, SuccessfulCompactionLeavesNoOtherFileBehind) {
     putFile(zpd050(), concat({storeRecord("002", "B"), storeRecord("001", "A")}));
     StoreControlFile file(zpd050());
     file.saveAndCompact(ctx, {storeRecord("002", "B"), storeRecord("002", "B")}, {}, false);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"ZPD050"});
+    EXPECT_EQ(testing::namesBesideTheJournal(directory.path()), std::vector<std::string>{"ZPD050"});
+    EXPECT_TRUE(testing::journalAgrees(directory.path(), true));
 }
 
 // A save that fails part way leaves the old file whole (the record's change
@@ -322,11 +320,9 @@ TEST_F(StoreFilesTest, DiskFillingDuringTheRealRewriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(failure.has_value()) << "the compaction did not report the full disk";
     EXPECT_NE(std::string(failure->what()).find("ZPD050"), std::string::npos) << failure->what();
     EXPECT_EQ(fileBytes(zpd050()), concat({valid[0], blank, valid[1], valid[2], valid[3]}));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"ZPD050"});
+    // The full disk keeps the journal from saying at once that the change did
+    // not land: its mark stays for the start after this process.
+    EXPECT_EQ(testing::namesBesideTheJournal(directory.path()), std::vector<std::string>{"ZPD050"});
 
     file.saveAndCompact(ctx, {valid[0], edited}, {}, false);
     EXPECT_EQ(fileBytes(zpd050()), concat({valid[3], valid[2], valid[1], edited}));

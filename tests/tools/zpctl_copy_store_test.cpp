@@ -9,6 +9,7 @@
 #include "platform/files/disk_steps.h"
 #include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -125,7 +126,8 @@ TEST_F(CopyStoreTest, EveryFileIsSyncedOnceForAllStores) {
     setDiskStepHook(nullptr);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(renames, 13 * 3);
-    EXPECT_LE(syncs, 13 * 3 + 3);
+    // And the journal's mark and lines, once.
+    EXPECT_LE(syncs, 13 * 3 + 3 + 2);
 }
 
 // Killed at any step of the disk, the copy leaves every store's files all
@@ -138,6 +140,7 @@ TEST_F(CopyStoreTest, AKillAtEveryDiskStepLeavesEveryFileOldOrEveryFileNew) {
     for (const std::string& name : names) before[name] = fileBytes(data(name));
     const fs::path pristine = root.path() / "pristine";
     fs::copy(suite(), pristine, fs::copy_options::recursive);
+    const std::size_t demoLines = testing::journalLinesIn(suite() / "data").size();
     std::map<std::string, Bytes> after;
     ASSERT_EQ(copy({"1", "2,3", "polling", "hourly", "queues"}).status, 0);
     for (const std::string& name : names) after[name] = fileBytes(data(name));
@@ -156,6 +159,7 @@ TEST_F(CopyStoreTest, AKillAtEveryDiskStepLeavesEveryFileOldOrEveryFileNew) {
             if (now == after[name] && now != before[name]) ++fresh;
         }
         EXPECT_TRUE(fresh == 0 || fresh == static_cast<int>(names.size())) << fresh << " of the files are new";
+        EXPECT_TRUE(testing::journalAgrees(suite() / "data", fresh != 0, demoLines));
         for (const auto& entry : fs::directory_iterator(suite() / "data"))
             EXPECT_EQ(entry.path().filename().string().find(".zp-"), std::string::npos) << entry.path();
         if (result == 0) break;

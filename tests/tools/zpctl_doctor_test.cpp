@@ -244,7 +244,7 @@ TEST_F(DoctorTest, EachInstallationFaultGivesItsFinding) {
              putFile(t.data() / "ZPDAUDIT", Bytes{'{', '}', '\n'});
              fs::permissions(t.data() / "ZPDAUDIT", fs::perms(0644));
          },
-         "data/ZPDAUDIT", "has mode 0644 (0640 expected)"},
+         "data/ZPDAUDIT", "has mode 0644 (0640 expected, or 0660 for the group of the operators)"},
         {"a printer file in no directory",
          [](DoctorTest& t) { t.environment["ZP_PRINTER"] = "file:" + (t.root.path() / "no" / "such").string(); },
          "the printer", "cannot be written"},
@@ -320,7 +320,8 @@ TEST_F(DoctorTest, EachInstallationFaultGivesItsFinding) {
 
 TEST_F(DoctorTest, AJournalOfItsOwnModeAndAQueueThatPrintsAreWell) {
     putFile(data() / "ZPDAUDIT", Bytes{'{', '}', '\n'});
-    fs::permissions(data() / "ZPDAUDIT", fs::perms(0640));
+    // Its group of operators may append to it too.
+    fs::permissions(data() / "ZPDAUDIT", fs::perms(0660));
     environment["ZP_PRINTER"] = "";
     lpstat["lpstat -d"] = {true, 0, "system default destination: office\n"};
     lpstat["lpstat -a office"] = {true, 0, "office accepting requests since Sat 02 Jan 2027 10:00:00 AM UTC\n"};

@@ -11,6 +11,7 @@
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -420,12 +421,14 @@ TEST_F(LoadTest, AKillAtEveryDiskStepLeavesTheOldFileOrTheNew) {
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at disk step " + std::to_string(step));
         putFile(file("ZPDPCT"), before);
+        fs::remove(file("ZPDAUDIT"));
         const int result = testing::crashAtStep(step, [&] { load({file("ZPDPCT").string()}, lines); });
         ASSERT_TRUE(result == testing::kCrashed || result == 0) << result;
         { RecordFile next(file("ZPDPCT"), cp::recordLength, OpenMode::readOnly); }
         const Bytes now = fileBytes(file("ZPDPCT"));
         EXPECT_TRUE(now == before || now == after);
-        EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
+        EXPECT_TRUE(testing::journalAgrees(directory.path(), now == after));
+        EXPECT_EQ(testing::namesBesideTheJournal(directory.path()), std::vector<std::string>{"ZPDPCT"});
         if (result == 0) {
             EXPECT_EQ(now, after);
             break;

@@ -11,6 +11,7 @@
 #include "platform/files/whole_file.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
+#include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -192,6 +193,7 @@ TEST_F(StoreTest, AFileBeingSavedIsLeftAlone) {
 TEST_F(StoreTest, AKillAtEveryDiskStepLeavesBothFilesOldOrBothNew) {
     ASSERT_EQ(store({"add", "1", "FIRST STORE"}).status, 0);
     const std::map<std::string, Bytes> before = dataFiles();
+    const std::size_t journalBefore = testing::journalLinesIn(data("")).size();
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at disk step " + std::to_string(step));
         for (const auto& [name, bytes] : before) putFile(data(name), bytes);
@@ -200,8 +202,13 @@ TEST_F(StoreTest, AKillAtEveryDiskStepLeavesBothFilesOldOrBothNew) {
         { RecordFile next(data("ZPD010"), 33, OpenMode::readOnly); }
         const std::vector<storeFiles::StoreListing> stores = directory();
         const Bytes records = fileBytes(data("ZPD050"));
+        EXPECT_TRUE(testing::journalAgrees(data(""), stores.size() == 2, journalBefore));
         if (stores.size() == 1) {
-            EXPECT_EQ(dataFiles(), before);
+            std::map<std::string, Bytes> now = dataFiles();
+            now.erase("ZPDAUDIT");
+            std::map<std::string, Bytes> was = before;
+            was.erase("ZPDAUDIT");
+            EXPECT_EQ(now, was);
         } else {
             EXPECT_EQ(stores.size(), 2u);
             EXPECT_EQ(records.size(), 2u * scr::recordLength);

@@ -241,6 +241,8 @@ std::map<std::string, std::string> treeOf(const fs::path& top) {
         const std::string name = entry.path().lexically_relative(top).string();
         if (entry.is_symlink()) tree[name] = "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory()) tree[name] = "/";
+        // The journal says when: two runs differ there, and only there.
+        else if (entry.path().filename() == "ZPDAUDIT") tree[name] = std::to_string(testing::fileText(entry.path()).size() > 0);
         else tree[name] = testing::fileText(entry.path());
     }
     return tree;
