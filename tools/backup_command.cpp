@@ -186,7 +186,11 @@ json manifestOf(const Snapshot& snapshot) {
     for (const auto& [member, bytes] : snapshot.files)
         files.push_back({{"name", member.name}, {"length", bytes.size()}, {"sha256", sha256Of(bytes)}});
     return {{"format", kFormat},
-            {"created", localStamp("%Y-%m-%dT%H:%M:%S%z")},
+            {"created", [] {
+                 std::string stamp = localStamp("%Y-%m-%dT%H:%M:%S%z");  // +0100, as +01:00
+                 if (stamp.size() > 5) stamp.insert(stamp.size() - 2, ":");
+                 return stamp;
+             }()},
             {"journal", std::string(journal::kFileName)},
             {"journalLength", snapshot.journalLength},
             {"files", files}};

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +28,6 @@
 
 #include "file_reset/layouts.h"
 #include "library/encoding.h"
-#include "platform/core/cp437.h"
 #include "platform/core/errors.h"
 #include "platform/files/bytes.h"
 #include "platform/files/checked_open.h"
@@ -44,72 +42,9 @@ namespace zp::tools {
 
 namespace fs = std::filesystem;
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
-    }
-    return out;
-}
-
-int hexDigit(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
-}
-
 namespace {
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-template <typename Number>
-std::string shortest(Number value) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
-}  // namespace
-
-// A JSON string of code page 437 text. Printable ASCII stands as it is;
-// control bytes keep their own code (\u0001), every byte above 127 becomes
-// the character it shows on the screen (\u00c7 for 128), so the text can be
-// told back byte for byte.
-std::string jsonText(std::span<const std::uint8_t> bytes) {
-    std::string out = "\"";
-    char escape[8];
-    for (std::uint8_t b : bytes) {
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b >= 0x20 && b < 0x7F) {
-            out += static_cast<char>(b);
-        } else {
-            const auto code = b < 0x80 ? static_cast<unsigned>(b) : static_cast<unsigned>(cp437::kChart[b]);
-            std::snprintf(escape, sizeof escape, "\\u%04x", code);
-            out += escape;
-        }
-    }
-    return out + "\"";
-}
-
-std::string fieldValue(const Field& field, std::span<const std::uint8_t> record) {
-    const auto bytes = record.subspan(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width));
-    switch (field.encoding) {
-        case Encoding::text: return jsonText(bytes);
-        case Encoding::raw: return inQuotes(hex(bytes));
-        case Encoding::single: return shortest(floatFromMbfSingle(bytes.first<4>()));
-        case Encoding::mbfDouble: return shortest(doubleFromMbfDouble(bytes.first<8>()));
-        case Encoding::integer: return std::to_string(static_cast<std::int16_t>(bytes[0] | bytes[1] << 8));
-        case Encoding::codeByte: return std::to_string(bytes[0]);
-    }
-    return inQuotes(hex(bytes));
-}
-
-namespace {
 
 // One record as a JSON object: fields in layout order, a field that repeats
 // as one array in the place of its first occurrence, and bytes no field

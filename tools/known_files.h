@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/encoding.h"
+#include "library/field_json.h"
 #include "platform/files/bytes.h"
 
 namespace zp::tools {
@@ -59,15 +60,5 @@ std::optional<std::string> fileNamedByLayout(std::string_view layoutName);
 // holds them, replaced by the mask.
 Bytes shownBytes(std::span<const std::uint8_t> record, const DumpRule& rule);
 
-// The bytes as lowercase hex digits.
-std::string hex(std::span<const std::uint8_t> bytes);
-// The value of one hex digit, either case; -1 for anything else.
-int hexDigit(char ch);
-// A JSON string of code page 437 text: printable ASCII as it is, control
-// bytes by their own code (\u0001), bytes above 127 as the characters they
-// show on the screen.
-std::string jsonText(std::span<const std::uint8_t> bytes);
-// A field's value as JSON: text as jsonText, numbers decoded, raw bytes as hex.
-std::string fieldValue(const Field& field, std::span<const std::uint8_t> record);
 
 }  // namespace zp::tools

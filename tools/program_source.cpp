@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/files/checked_open.h"
 #include "platform/files/commit_notes.h"
 
 namespace zp::tools {
@@ -36,28 +37,13 @@ std::runtime_error failure(const std::string& what, const fs::path& path) {
     return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Whether `b` is already the copy of `a` that copyProgram makes.
 bool sameBytes(const fs::path& a, const fs::path& b) {
     struct stat infoA {}, infoB {};
     if (::stat(a.c_str(), &infoA) != 0 || ::lstat(b.c_str(), &infoB) != 0 || !S_ISREG(infoB.st_mode)) return false;
     if (infoA.st_size != infoB.st_size || (infoA.st_mode & 0755) != (infoB.st_mode & 07777)) return false;
-    Descriptor fdA(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    Descriptor fdB(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fdA(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fdB(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fdA.get() < 0 || fdB.get() < 0) return false;
     static constexpr std::size_t kChunk = 1 << 16;
     std::vector<char> bufA(kChunk), bufB(kChunk);
@@ -78,12 +64,12 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
 // A copy of `from` at the new name `to`, with its mode (write for its owner
 // only), on the disk before it is renamed into place.
 void copyProgram(const fs::path& from, const fs::path& to) {
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw failure("cannot read", from);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) throw failure("cannot examine", from);
     const mode_t mode = info.st_mode & 0755;
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (out.get() < 0) throw failure("cannot write", to);
     // A clone where the file system shares blocks between files (btrfs, XFS),
     // else the bytes.

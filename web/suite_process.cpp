@@ -138,15 +138,4 @@ void askForRepaint(int master, pid_t pid) {
 
 void hangUp(pid_t pid) { ::kill(-pid, SIGHUP); }
 
-int processEndDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 }  // namespace zp::web

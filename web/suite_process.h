@@ -46,8 +46,5 @@ void askForRepaint(int master, pid_t pid);
 // SIGHUP to the suite's process group, as a lost connection sends it.
 void hangUp(pid_t pid);
 
-// An open descriptor that becomes readable when the process has ended
-// (pidfd); -1 when the system has none.
-int processEndDescriptor(pid_t pid);
 
 }  // namespace zp::web

@@ -1,4 +1,5 @@
 #include "web/suite_session.h"
+#include "platform/program_start/program_start.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -30,20 +30,6 @@ std::runtime_error osFailure(const fs::path& path, const std::string& what) {
     return failure(path, what + ": " + std::strerror(errno));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The file is the secret of its owner alone.
 void checkPrivate(const fs::path& path, const struct stat& info) {
     if (!S_ISREG(info.st_mode)) throw failure(path, "is not a regular file");
@@ -107,7 +93,7 @@ std::string formatUsers(const std::vector<WebUser>& users) {
 fs::path usersFileOf(const fs::path& installation) { return installation / kUsersFileName; }
 
 std::vector<WebUser> readUsersFile(const fs::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return {};
         if (errno == ELOOP) throw failure(path, "is a symbolic link; the users file must be a file of its own");
@@ -129,14 +115,14 @@ void changeUsersFile(const fs::path& path, const std::function<void(std::vector<
     // The directory is locked, not the file: the file is replaced by a rename,
     // and a lock on the old one would not hold back a change of the new one.
     const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    Descriptor lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.get() < 0) throw osFailure(directory, "cannot be opened");
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) throw osFailure(directory, "cannot be locked");
     }
     // A missing file is made private before anything goes into it, so that
     // the rewrite, which keeps a file's permissions, keeps these.
-    Descriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (file.get() < 0) {
         if (errno == ELOOP) throw failure(path, "is a symbolic link; the users file must be a file of its own");
         throw osFailure(path, "cannot be opened");

@@ -27,6 +27,17 @@ int FileDescriptor::close() {
     return result;
 }
 
+void FileDescriptor::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+int FileDescriptor::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 fs::path directoryOf(const fs::path& path) {
     fs::path directory = path.parent_path();
     return directory.empty() ? fs::path(".") : directory;

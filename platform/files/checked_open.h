@@ -58,13 +58,17 @@ std::filesystem::path directoryOf(const std::filesystem::path& path);
 // Closes a descriptor on every way out of a scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
     ~FileDescriptor();
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     // Closes now, so that an error of the close itself is seen.
     int close();
+    // Closes the one held (if any) and holds `fd` instead.
+    void reset(int fd = -1);
+    // Gives the descriptor up without closing it.
+    int release();
 
 private:
     int fd_;

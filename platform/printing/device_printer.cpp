@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/errors.h"
+#include "platform/files/checked_open.h"
 
 namespace zp {
 
@@ -29,30 +30,6 @@ fs::path directoryPart(const fs::path& path) {
     fs::path directory = path.parent_path();
     return directory.empty() ? fs::path(".") : directory;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -110,7 +87,7 @@ int DevicePrinter::open() const {
         fd = ::open(path_.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) failWith(errno);
-    Descriptor opened(fd);
+    FileDescriptor opened(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) failWith(errno);
     if (device) {
@@ -128,7 +105,7 @@ int DevicePrinter::open() const {
 
 Delivery DevicePrinter::finish() {
     if (job_.empty()) return {destination(), 0, false};
-    Descriptor fd(open());
+    FileDescriptor fd(open());
 
     struct stat info {};
     const bool regular = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/files/checked_open.h"
 #include "platform/program_start/program_start.h"
 
 extern char** environ;
@@ -70,22 +71,6 @@ private:
     posix_spawnattr_t attributes_{};
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // The helper's environment: this one, with its messages in the C locale,
 // so that they can be read.
 std::vector<std::string> helperEnvironment() {
@@ -114,17 +99,6 @@ std::string keptText(int fd) {
     text.resize(got);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
-}
-
-int pidfdOf(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-#else
-    (void)pid;
-    return -1;
-#endif
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -189,10 +163,10 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
         run.startError = errno;
         return run;
     }
-    Descriptor readEnd(pipeEnds[0]);
-    Descriptor writeEnd(pipeEnds[1]);
-    const Descriptor message(::memfd_create("helper-message", MFD_CLOEXEC));
-    const Descriptor output(options.outputFd < 0 ? ::memfd_create("helper-output", MFD_CLOEXEC) : -1);
+    FileDescriptor readEnd(pipeEnds[0]);
+    FileDescriptor writeEnd(pipeEnds[1]);
+    const FileDescriptor message(::memfd_create("helper-message", MFD_CLOEXEC));
+    const FileDescriptor output(options.outputFd < 0 ? ::memfd_create("helper-output", MFD_CLOEXEC) : -1);
 
     SpawnActions actions;
     ::posix_spawn_file_actions_adddup2(actions.get(), readEnd.get(), STDIN_FILENO);
@@ -237,7 +211,7 @@ CommandRun runCommand(const std::vector<std::string>& command, std::string_view 
         run.startError = spawnError;
         return run;
     }
-    const Descriptor pidfd(pidfdOf(pid));
+    const FileDescriptor pidfd(processEndDescriptor(pid));
 
     // The job goes in as the helper takes it, never waiting past the limit.
     int status = -1;

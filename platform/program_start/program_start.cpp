@@ -1,9 +1,11 @@
 #include "platform/program_start/program_start.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +89,17 @@ ProgramTrust findSystemProgram(const std::string& name) {
         if (::access(candidate.c_str(), X_OK) == 0) return checkTrusted(candidate);
     }
     return ProgramTrust{{}, name + " was not found in the system's directories (" + path + ")", true};
+}
+
+int processEndDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 void forbidCoreDumps() {

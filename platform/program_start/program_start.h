@@ -2,6 +2,8 @@
 // Starting the next program of the suite: where its executable is, and
 // replacing this process with it.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +50,10 @@ std::string whyNotTrusted(const std::filesystem::path& program);
 // never in PATH, the current directory or an installation, and started
 // only when trusted. A name with a "/" is taken as it stands.
 ProgramTrust findSystemProgram(const std::string& name);
+
+// A descriptor that becomes readable when the process `pid` (a child of
+// this one) ends, closed on exec; -1 where the kernel has none.
+int processEndDescriptor(pid_t pid);
 
 // For a program that holds a secret in memory: no core dump of it is ever
 // written, and no other process may read its memory.
