@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -18,17 +19,11 @@ using testing::putFile;
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 template <typename Command>
 CommandRun run(Command command, const Args& args) {
-    std::ostringstream out, err;
-    const int status = command(args, out, err);
-    return {status, out.str(), err.str()};
+    return testing::runCommand(command, args);
 }
 
 // Every regular file under a directory, by its name inside it, with its bytes.

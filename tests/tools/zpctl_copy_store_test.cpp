@@ -9,6 +9,7 @@
 #include "platform/files/disk_steps.h"
 #include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
+#include "tests/support/command_run.h"
 #include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
@@ -21,11 +22,7 @@ using testing::putFile;
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 // A demo installation: stores 01-14 in the directory; store 001 has
 // polling parameters and hourly figures, stores 002-004 polling parameters

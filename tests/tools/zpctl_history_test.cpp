@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/journal.h"
+#include "tests/support/command_run.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -16,11 +17,7 @@ using testing::putFile;
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 // A demo installation and a journal of its own lines.
 class HistoryTest : public ::testing::Test {

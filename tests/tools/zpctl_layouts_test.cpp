@@ -7,6 +7,7 @@
 
 #include "library/encoding.h"
 #include "store_files/layouts.h"
+#include "tests/support/command_run.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -18,11 +19,7 @@ using testing::putFile;
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 CommandRun dump(const Args& args) {
     std::ostringstream out, err;

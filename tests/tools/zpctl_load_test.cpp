@@ -11,6 +11,7 @@
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
 #include "system_options/layouts.h"
+#include "tests/support/command_run.h"
 #include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
@@ -23,11 +24,7 @@ using testing::putFile;
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 CommandRun load(const Args& args, const std::string& lines) {
     std::istringstream in(lines);

@@ -11,6 +11,7 @@
 #include "platform/files/whole_file.h"
 #include "store_files/layouts.h"
 #include "store_files/store_files.h"
+#include "tests/support/command_run.h"
 #include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 namespace dir = storeDirectoryEntry;
 namespace scr = storeControlRecord;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CommandRun;
 
 // An installation from `zpctl init`, which has no store.
 class StoreTest : public ::testing::Test {
