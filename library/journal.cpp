@@ -165,34 +165,14 @@ struct Mark {
 };
 
 std::optional<Mark> readMark(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    Bytes bytes;
-    try {
-        bytes = readAll(fd, path, kLongestMark);
-    } catch (const RuntimeError&) {
-        return std::nullopt;
-    }
-    std::vector<std::string> rows;
-    std::string row;
-    for (std::uint8_t byte : bytes) {
-        if (byte == '\n') {
-            rows.push_back(std::move(row));
-            row.clear();
-        } else {
-            row.push_back(static_cast<char>(byte));
-        }
-    }
-    if (!row.empty() || rows.size() < 2 || rows.front() != kMarkHeader || rows.back() != kMarkEnd) return std::nullopt;
+    const std::optional<std::vector<std::string>> rows = wholeNoteLines(path, kMarkHeader, kMarkEnd, kLongestMark);
+    if (!rows) return std::nullopt;
     Mark mark;
-    for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
-        if (rows[i].rfind("L ", 0) == 0)
-            mark.lines.push_back(rows[i].substr(2));
-        else if (rows[i].rfind("E ", 0) == 0)
-            mark.expectations.push_back(rows[i].substr(2));
+    for (const std::string& row : *rows) {
+        if (row.rfind("L ", 0) == 0)
+            mark.lines.push_back(row.substr(2));
+        else if (row.rfind("E ", 0) == 0)
+            mark.expectations.push_back(row.substr(2));
         else
             return std::nullopt;
     }

@@ -24,6 +24,29 @@ namespace zp {
 
 namespace fs = std::filesystem;
 
+std::optional<std::vector<std::string>> wholeNoteLines(const fs::path& note, std::string_view header,
+                                                        std::string_view end, std::size_t longest) {
+    Bytes bytes;
+    try {
+        FileDescriptor file(openDataFile(note, O_RDONLY | O_NOFOLLOW, 0, "cannot open"));
+        bytes = readAll(file.get(), note, longest);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::uint8_t byte : bytes) {
+        if (byte == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(byte));
+        }
+    }
+    if (!line.empty() || lines.size() < 2 || lines.front() != header || lines.back() != end) return std::nullopt;
+    return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".zp-tmp-";
@@ -88,26 +111,7 @@ std::optional<TemporaryName> temporaryNameOf(std::string_view name) {
 // The lines of a commit note when it is whole: its first line the header,
 // its last one the end mark. None when it is cut short or cannot be read.
 std::optional<std::vector<std::string>> commitNoteLines(const fs::path& note) {
-    Bytes bytes;
-    try {
-        FileDescriptor file(openDataFile(note, O_RDONLY | O_NOFOLLOW, 0, "cannot open"));
-        bytes = readAll(file.get(), note, kLongestCommitNote);
-    } catch (const RuntimeError&) {
-        return std::nullopt;
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::uint8_t byte : bytes) {
-        if (byte == '\n') {
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(byte));
-        }
-    }
-    if (!line.empty() || lines.size() < 2 || lines.front() != kCommitHeader || lines.back() != kCommitEnd)
-        return std::nullopt;
-    return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+    return wholeNoteLines(note, kCommitHeader, kCommitEnd, kLongestCommitNote);
 }
 
 bool isCommitNoteName(std::string_view name) { return name.substr(0, kCommitPrefix.size()) == kCommitPrefix; }

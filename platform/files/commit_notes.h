@@ -30,6 +30,13 @@ std::string writerTag();
 // running; false for a tag that is not one.
 bool writerIsGone(std::string_view tag);
 
+// The lines between the first and the last of a note of this layer (a
+// commit note, a change journal's mark), when it is whole: its first line
+// `header`, its last `end`, at most `longest` bytes. None when it is cut
+// short, is no regular file (a link is not followed) or cannot be read.
+std::optional<std::vector<std::string>> wholeNoteLines(const std::filesystem::path& note, std::string_view header,
+                                                        std::string_view end, std::size_t longest);
+
 // The temporary file a rewrite of `target` writes its new contents to
 // before the rename: a new name for every call.
 std::filesystem::path temporaryPathFor(const std::filesystem::path& target);
