@@ -96,6 +96,7 @@ fuzz: fuzz-targets
 # Measures the programs make run starts, in the same optimised build, beside
 # dialog and whiptail (installed by bench/run.sh when missing, as root).
 bench: programs
+	@$(QUIETLY) "building the browser gateway zpweb, which the benchmark measures too" $(BUILD_ENV) cmake --build $(RUN_BUILD) -j $(JOBS) --target zpweb
 	@echo "zp: measuring the optimised build in $(RUN_BUILD)/ ($(RUN_FLAGS)); about a quarter of an hour (BENCH_ROUNDS=4 for a quick look)"
 	@BIN=$(abspath $(RUN_BUILD))/bin sh bench/run.sh
 

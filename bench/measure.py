@@ -487,7 +487,8 @@ class Bench:
     def compaction_inputs(self):
         """Files of 10^4 and 10^5 store control records that are also lines:
         255 bytes of letters and digits after a store key, then a line feed as
-        the 256th byte, which takes no part in the order."""
+        the 256th byte, which takes no part in the order; a tenth of them of
+        key 000, for the compaction to drop."""
         import random
         generator = random.Random(50)
         alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789"
@@ -496,7 +497,8 @@ class Bench:
             path = os.path.join(self.work, "records-%d" % count)
             with open(path, "wb") as f:
                 for _ in range(count):
-                    key = b"0%02d" % generator.randint(1, 98)
+                    # One record in ten has the key 000, which the compaction drops.
+                    key = b"000" if generator.randrange(10) == 0 else b"0%02d" % generator.randint(1, 98)
                     # Few distinct names, so that many records share their first bytes.
                     name = bytes(generator.choice(alphabet[:4]) for _ in range(6))
                     rest = bytes(generator.choice(alphabet) for _ in range(255 - 3 - 6))
@@ -517,14 +519,21 @@ class Bench:
                 continue
             self.note(subject, "run_ms", elapsed)
 
+            # The peer: sort -s on one thread, then the sorted file synced, as
+            # the compaction syncs what it writes.
             sorted_path = os.path.join(self.work, "sorted")
             sorter = "sort -s 10^%d" % len(str(count)[1:])
             started = time.monotonic()
-            subprocess.run(["sort", "-s", "-o", sorted_path, source], env=dict(self.env, LC_ALL="C"), check=True)
+            subprocess.run(["sort", "-s", "--parallel=1", "-o", sorted_path, source], env=dict(self.env, LC_ALL="C"),
+                           check=True)
+            descriptor = os.open(sorted_path, os.O_RDONLY)
+            os.fsync(descriptor)
+            os.close(descriptor)
             self.note(sorter, "run_ms", (time.monotonic() - started) * 1000)
             if count not in checked:
                 with open(target, "rb") as a, open(sorted_path, "rb") as b:
-                    checked[count] = a.read() == b.read()
+                    kept = b"".join(line for line in b.read().splitlines(keepends=True) if not line.startswith(b"000"))
+                    checked[count] = a.read() == kept
 
     # ---- idle ----------------------------------------------------------------
 

@@ -10,8 +10,9 @@
 #     cells it changes on an 80 x 25 screen model (pyte);
 #   the same kinds of screens and actions in dialog and whiptail, and their
 #     hand-over (`dialog; exec dialog`);
-#   the ZPD050 compaction of 10^4 and 10^5 records beside `sort -s` of the
-#     same bytes (bench/compaction.cpp, checked equal);
+#   the ZPD050 compaction of 10^4 and 10^5 records, a tenth of them of key
+#     000 to drop, beside `sort -s --parallel=1` of the same bytes and a sync
+#     of its output (bench/compaction.cpp, checked equal);
 #   the pty floor and the exec floor, subtracted from the times of their round;
 # and prints its tables for each terminal type. Then every other benchmark
 # script of this directory runs (see "More benchmarks" below).

@@ -1,4 +1,4 @@
-// The client side of bench/web_gateway.sh: logs in to zpweb and drives the
+// The client side of bench/bench_web_gateway.sh: logs in to zpweb and drives the
 // suite over the WebSocket as the page would, beside the same suite on a
 // pty of its own. Not a test: it measures and reports.
 //

@@ -13,7 +13,7 @@
 # load dumps back as the changed lines. It prints the medians with min and
 # max, and the ratios the data tools are held to.
 #
-#   sh bench/data_tools.sh            (BIN: default build/run/bin, the programs of make run)
+#   sh bench/bench_data_tools.sh            (BIN: default build/run/bin, the programs of make run)
 #
 # jq and time come from Debian; as root they are installed when missing.
 
