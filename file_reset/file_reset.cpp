@@ -196,7 +196,7 @@ std::string stampRingOutDays(ProgramContext& ctx, Bytes& ringOut) {
 
 // A reset is one line of the journal a file: the whole table made anew.
 void journalReset(journal::Entry& entry, const FileImage& file, const char* action) {
-    entry.add(journal::Change{file.path.filename().string(), {}, 0, {}, {}, {}, {}, action, {}});
+    entry.add(journal::actionOn(file.path.filename().string(), action));
     entry.expectFile(file.path, file.bytes);
 }
 

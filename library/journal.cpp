@@ -221,6 +221,14 @@ std::string operatorName() {
     return "uid " + std::to_string(::getuid());
 }
 
+Change actionOn(std::string file, std::string action, std::vector<std::string> extra) {
+    Change change;
+    change.file = std::move(file);
+    change.action = std::move(action);
+    change.extra = std::move(extra);
+    return change;
+}
+
 std::vector<Change> recordChanges(const std::string& file, const std::string& numberKey, long number,
                                   const Layout& layout, std::span<const std::uint8_t> before,
                                   std::span<const std::uint8_t> after) {

@@ -55,6 +55,10 @@ struct Change {
     std::vector<std::string> extra;  // more "key":value pairs of an action, as JSON text
 };
 
+// A change of a whole file: one line with its action, and any more "key":value
+// pairs of it (JSON text).
+Change actionOn(std::string file, std::string action, std::vector<std::string> extra = {});
+
 // Who makes the change: ZP_OPERATOR when set, else SUDO_USER, else the login
 // name of the user running the program.
 std::string operatorName();

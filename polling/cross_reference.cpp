@@ -84,8 +84,8 @@ void makeTables(ProgramContext& ctx, RecordFile& file) {
                 contents.insert(contents.end(), record.begin(), record.end());
             }
             journal::Entry entry(ctx);
-            entry.add(journal::Change{path.filename().string(), {}, 0, {}, {}, {}, {}, "cross reference tables made",
-                                      {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(ct::tables) + "\""}});
+            entry.add(journal::actionOn(path.filename().string(), "cross reference tables made",
+                                      {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(ct::tables) + "\""}));
             entry.expectFile(path, contents);
             entry.write();
             writeFileAtomically(path, contents);

@@ -109,8 +109,7 @@ FirstRecords writeFirstRecords(ProgramContext& ctx, RecordFile& file, int fileTy
         if (file.read(1) != seen) return FirstRecords::changedMeanwhile;
         journal::Entry entry(ctx);
         if (file.readAll() != contents) {
-            entry.add(journal::Change{path.filename().string(), {}, 0, {}, {}, {}, {},
-                                      "initialised as file type " + std::to_string(fileType), {}});
+            entry.add(journal::actionOn(path.filename().string(), "initialised as file type " + std::to_string(fileType)));
             entry.expectFile(path, contents);
         }
         entry.write();

@@ -361,7 +361,7 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
     }
     journal::Entry entry(ctx);
     entry.add(journal::recordChanges(path_.filename().string(), "record", recordNumber, scr::layout, stored, saved));
-    if (reordered) entry.add(journal::Change{path_.filename().string(), {}, 0, {}, {}, {}, {}, "compacted", {}});
+    if (reordered) entry.add(journal::actionOn(path_.filename().string(), "compacted"));
 
     SavedStore result{recordNumber, saved, {}};
     Bytes miscContents;

@@ -94,8 +94,8 @@ private:
         const Bytes fresh = av::layout.newRecord();
         const long first = recordCount() + 1;
         journal::Entry entry(ctx_);
-        entry.add(journal::Change{file_->path().filename().string(), {}, 0, {}, {}, {}, {}, "records added",
-                                  {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(employeeCount) + "\""}});
+        entry.add(journal::actionOn(file_->path().filename().string(), "records added",
+                                  {"\"records\":\"" + std::to_string(first) + "-" + std::to_string(employeeCount) + "\""}));
         for (long r = first; r <= employeeCount; ++r)
             entry.expectBytes(file_->path(), static_cast<std::uint64_t>(r - 1) * av::recordLength, fresh);
         entry.write();

@@ -366,8 +366,8 @@ int copyStoreCommand(const Args& args, std::ostream& out, std::ostream& err) {
             const std::optional<Bytes> before = readRegularFileIfPresent(batch[i].path);
             if (before && std::equal(before->begin(), before->end(), images[i].bytes.begin(), images[i].bytes.end()))
                 continue;
-            entry.add(journal::Change{batch[i].path.filename().string(), {}, 0, {}, {}, {}, {}, "copy-store",
-                                      {"\"from\":" + jsonString(std::string(batch[i].source->file->name) + *from)}});
+            entry.add(journal::actionOn(batch[i].path.filename().string(), "copy-store",
+                                      {"\"from\":" + jsonString(std::string(batch[i].source->file->name) + *from)}));
             entry.expectFile(batch[i].path, images[i].bytes);
         }
         entry.write();

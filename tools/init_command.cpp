@@ -689,7 +689,7 @@ void journalDemoData(const fs::path& data) {
     std::sort(names.begin(), names.end());
     journal::Entry entry(data, "zpctl");
     for (const std::string& name : names)
-        entry.add(journal::Change{name, {}, 0, {}, {}, {}, {}, "made with the demo data", {}});
+        entry.add(journal::actionOn(name, "made with the demo data"));
     entry.write();
     entry.landed();
 }
