@@ -105,7 +105,7 @@ done
 libraries="$libraries -Wl,--end-group"
 # shellcheck disable=SC2086 # the flags and libraries are lists
 if c++ -std=c++20 $flags -I"$root" -o "$work/zpbench-compaction" "$here/compaction.cpp" $libraries \
-    $(pkg-config --libs ncursesw) 2>"$work/compaction.log"; then
+    $(pkg-config --libs ncursesw libsodium) 2>"$work/compaction.log"; then
     set -- "$@" --compaction "$work/zpbench-compaction"
 else
     echo "bench: the compaction driver did not build; it is left out:" >&2

@@ -430,9 +430,6 @@ void Entry::landed() {
 }
 
 void markInterruptedChanges(const fs::path& dataDirectory) {
-    // A rewrite of several files that a killed change left half done is
-    // finished first: only then do the files say whether the change landed.
-    finishInterruptedRewrites(dataDirectory);
     std::vector<std::string> marks;
     DIR* dir = ::opendir(dataDirectory.c_str());
     if (dir == nullptr) return;
@@ -442,6 +439,9 @@ void markInterruptedChanges(const fs::path& dataDirectory) {
     }
     ::closedir(dir);
     if (marks.empty()) return;
+    // A rewrite of several files that a killed change left half done is
+    // finished first: only then do the files say whether the change landed.
+    finishInterruptedRewrites(dataDirectory);
     struct stat directory {};
     if (::stat(dataDirectory.c_str(), &directory) != 0) return;
     for (const std::string& name : marks) {

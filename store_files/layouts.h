@@ -87,8 +87,12 @@ inline const Layout layout{"StoreDirectoryEntry", recordLength, fieldTable({stor
 
 // ZPD050, one record per store.
 namespace storeControlRecord {
-inline constexpr DataFile file{"ZPD050", FileHome::dataDirectory, false, owner::storeControl};
 inline constexpr int recordLength = 256;
+// One record a store of the directory, and the dropped ones a compaction
+// clears; the compaction and the data tools are measured up to a million
+// records, and a reader takes at most two million.
+inline constexpr DataFile file{"ZPD050", FileHome::dataDirectory, false, owner::storeControl,
+                               2'000'000ULL * recordLength};
 inline constexpr Field storeKey{"storeKey", 1, 3, Encoding::text};  // "0" + the two-digit store number
 inline constexpr Field storeFlag{"storeFlag", 4, 1, Encoding::text};
 inline constexpr Field payrollInterface{"payrollInterface", 5, 3, Encoding::text};

@@ -300,7 +300,7 @@ FoundRecord StoreControlFile::findOrCreate(std::string_view storeKey, std::strin
     // Under the lock, so that a new record never goes into a file another
     // program's compaction is replacing.
     const RecordFile::Lock lock = lockWhole(file_, kCompactionPatience);
-    const Bytes contents = file_.readAll();
+    const Bytes contents = file_.readAll(storeControlRecord::file.largest);
     FoundRecord found;
     if (const long r = recordOfStore(contents, wanted); r > 0) {
         found = {r, recordOf(contents, r, kRecordBytes), {}, false};
@@ -337,7 +337,7 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
     }
 
     // The store's record as the file now holds it, with the operator's changes.
-    Bytes contents = file_.readAll();
+    Bytes contents = file_.readAll(storeControlRecord::file.largest);
     const double wanted = storeKeyValue(record.edited);
     long recordNumber = recordOfStore(contents, wanted);
     Bytes saved = record.asRead;

@@ -125,8 +125,12 @@ std::string listedName(const DataFile& file) {
 }  // namespace
 
 std::optional<KnownFile> knownFile(const std::string& fileName) {
-    for (const auto& [file, known] : declaredFiles())
-        if (isNamed(fileName, *file)) return known;
+    for (const auto& [file, known] : declaredFiles()) {
+        if (!isNamed(fileName, *file)) continue;
+        KnownFile found = known;
+        found.largest = file->largest;
+        return found;
+    }
     return std::nullopt;
 }
 

@@ -29,6 +29,8 @@ struct DumpRule {
 struct KnownFile {
     int recordLength;
     std::function<std::optional<DumpRule>(long)> rule;
+    // The longest such file a reader takes whole; 0: the file layer's bound.
+    std::uint64_t largest = 0;
 };
 
 // Whether a file's name is that of a declared file: the same name, or for a

@@ -113,6 +113,8 @@ public:
         return Geometry({storeDirectoryEntry::recordLength, [](long) { return std::optional<DumpRule>{}; }}, true);
     }
     int lockRecordLength() const { return known_.recordLength; }
+    // The longest file of its kind that is read whole.
+    std::uint64_t largest() const { return known_.largest != 0 ? known_.largest : kLargestWholeFile; }
     // The shortest place: how many places a file's bytes can hold at most.
     std::size_t shortestPlace() const {
         return storeControl_ ? storeDirectoryEntry::recordLength : static_cast<std::size_t>(known_.recordLength);
@@ -831,7 +833,8 @@ int loadCommand(const Args& args, std::istream& in, std::ostream& out, std::ostr
         // The file as it is now; checked again under the lock before the write.
         const bool existed = !isMissing(options.path);
         Bytes file;
-        if (existed) file = RecordFile(options.path, geometry->lockRecordLength(), OpenMode::readOnly).readAll();
+        if (existed)
+            file = RecordFile(options.path, geometry->lockRecordLength(), OpenMode::readOnly).readAll(geometry->largest());
         const std::uint64_t length = file.size();
         const std::uint64_t print = fingerprint(file);
 

@@ -229,7 +229,7 @@ int change(const std::string& action, const fs::path& data, int number, const st
         said.push_back(own.empty() ? "it has no files of its own"
                                    : "its files are kept:" + files);
         if (!isMissing(zpd050Path)) {
-            const Bytes records = RecordFile(zpd050Path, scr::recordLength, OpenMode::readOnly).readAll();
+            const Bytes records = RecordFile(zpd050Path, scr::recordLength, OpenMode::readOnly).readAll(scr::file.largest);
             if (const std::optional<long> record = controlRecordOf(records, number))
                 said.push_back("its control record in ZPD050 (record " + std::to_string(*record) + ") is kept");
         }
