@@ -341,7 +341,7 @@ Entry::~Entry() {
     if (commitNotePending(expectations_, dataDirectory_)) return;
     // The data change failed on its way: the files say whether it landed.
     try {
-        settle(dataDirectory_, Mark{lines_, expectations_});
+        if (std::optional<Mark> mark = readMark(mark_)) settle(dataDirectory_, *mark);
     } catch (...) {
         return;  // the mark stays for the next start
     }
@@ -399,12 +399,12 @@ void Entry::write() {
     // The mark first: a program killed between the two leaves a mark whose
     // lines are not in the journal, which the next start only removes;
     // never lines without a mark.
-    std::string mark = std::string(kMarkHeader) + "\n";
-    for (const std::string& line : lines_) mark += "L " + line + "\n";
-    for (const std::string& expectation : expectations_) mark += "E " + expectation + "\n";
-    mark += std::string(kMarkEnd) + "\n";
     mark_ = dataDirectory_ / (std::string(kMarkPrefix) + writerTag());
     {
+        std::string mark = std::string(kMarkHeader) + "\n";
+        for (const std::string& line : lines_) mark += "L " + line + "\n";
+        for (const std::string& expectation : expectations_) mark += "E " + expectation + "\n";
+        mark += std::string(kMarkEnd) + "\n";
         FileDescriptor fd(openOrThrow(mark_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, "cannot write the journal"));
         try {
             writeAll(fd.get(), bytesOf(mark), mark_);
@@ -415,8 +415,18 @@ void Entry::write() {
             throw;
         }
     }
+    // The lines are in the mark now: they go into the text one by one, so
+    // that a change of many fields never holds them twice.
+    std::size_t length = 0;
+    for (const std::string& line : lines_) length += line.size() + 1;
     std::string text;
-    for (const std::string& line : lines_) text += line + "\n";
+    text.reserve(length);
+    for (std::string& line : lines_) {
+        text += line;
+        text += '\n';
+        std::string().swap(line);
+    }
+    std::vector<std::string>().swap(lines_);
     // Once the append has begun, the lines may be in the journal: from then
     // on the mark stays until the change is settled.
     written_ = true;
