@@ -313,6 +313,8 @@ private:
                     withChanges(hf::layout, asRead_[index], records_[index], Bytes(stored.begin(), stored.end()));
                 std::copy(saved.begin(), saved.end(), stored.begin());
             }
+            // A file that holds the table as it stands already is not written again.
+            if (contents == before && file_->lengthBytes() == contents.size()) return;
             journal::Entry entry(ctx_);
             entry.addRewrite(file_->path(), hf::recordLength, [](long) { return &hf::layout; }, before, contents);
             entry.write();
