@@ -59,12 +59,6 @@ std::string machineName() {
     return buffer;
 }
 
-std::string sha256Hex(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, bytes.data(), bytes.size());
-    return hex(std::span<const std::uint8_t>(digest, sizeof digest));
-}
-
 // The JSON line of one change, its who and when first.
 std::string lineOf(const Change& change, const std::string& time, const std::string& who, const std::string& host,
                    const std::string& program) {
@@ -131,9 +125,46 @@ std::vector<std::uint8_t> unhex(std::string_view text) {
     return bytes;
 }
 
+// A file's sample for its expectation: all of it up to 256 kB, else its
+// first and last 128 kB and its length; a rewrite of this layer replaces the
+// whole file, so its new inode tells the rest.
+constexpr std::size_t kSampleHalf = 128 * 1024;
+
+std::string sampleHash(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t length) {
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    crypto_hash_sha256_update(&state, head.data(), head.size());
+    crypto_hash_sha256_update(&state, tail.data(), tail.size());
+    const std::string counted = std::to_string(length);
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(counted.data()), counted.size());
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    return hex(std::span<const std::uint8_t>(digest, sizeof digest));
+}
+
+std::string sampleHashOf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= 2 * kSampleHalf) return sampleHash(bytes, {}, bytes.size());
+    return sampleHash(bytes.first(kSampleHalf), bytes.last(kSampleHalf), bytes.size());
+}
+
+// `length` bytes of the file from `offset`; fewer where it ends.
+Bytes bytesAt(int fd, std::uint64_t offset, std::size_t length) {
+    Bytes bytes(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 // Whether one expectation of a mark holds: "B OFFSET HEX NAME" (bytes at
-// an offset) or "F LENGTH SHA256 NAME" (the whole file), NAME in the data
-// directory or absolute.
+// an offset) or "F LENGTH SAMPLE/DEV:INO NAME" (the whole file: its length,
+// the hash of its sample, and the file it replaces, 0:0 for none), NAME in
+// the data directory or absolute.
 bool holds(const fs::path& dataDirectory, const std::string& expectation) {
     const std::size_t first = expectation.find(' ');
     const std::size_t second = expectation.find(' ', first + 1);
@@ -144,19 +175,32 @@ bool holds(const fs::path& dataDirectory, const std::string& expectation) {
     const std::string value = expectation.substr(second + 1, third - second - 1);
     const fs::path name = expectation.substr(third + 1);
     const fs::path path = name.is_absolute() ? name : dataDirectory / name;
-    std::optional<Bytes> contents;
+    std::optional<FileDescriptor> fd;
     try {
-        contents = readRegularFileIfPresent(path);
+        fd.emplace(openDataFile(path, O_RDONLY, 0, "cannot read"));
     } catch (const RuntimeError&) {
         return false;
     }
-    if (!contents) return false;
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return false;
+    const auto length = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t count = std::strtoull(number.c_str(), nullptr, 10);
-    if (kind == 'F') return contents->size() == count && sha256Hex(*contents) == value;
+    if (kind == 'F') {
+        const std::size_t slash = value.find('/');
+        if (length != count || slash == std::string::npos) return false;
+        const std::string replaced = value.substr(slash + 1);
+        if (replaced != "0:0" && replaced == std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino))
+            return false;  // still the file the change was to replace
+        const std::string sample =
+            length <= 2 * kSampleHalf
+                ? sampleHash(bytesAt(fd->get(), 0, length), {}, length)
+                : sampleHash(bytesAt(fd->get(), 0, kSampleHalf), bytesAt(fd->get(), length - kSampleHalf, kSampleHalf),
+                             length);
+        return sample == value.substr(0, slash);
+    }
     if (kind != 'B') return false;
     const std::vector<std::uint8_t> expected = unhex(value);
-    if (count > contents->size() || contents->size() - count < expected.size()) return false;
-    return std::equal(expected.begin(), expected.end(), contents->begin() + static_cast<std::ptrdiff_t>(count));
+    return count <= length && length - count >= expected.size() && bytesAt(fd->get(), count, expected.size()) == expected;
 }
 
 struct Mark {
@@ -373,7 +417,12 @@ void Entry::expectBytes(const fs::path& file, std::uint64_t offset, std::span<co
 }
 
 void Entry::expectFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    expectations_.push_back("F " + std::to_string(bytes.size()) + " " + sha256Hex(bytes) + " " +
+    if (sodium_init() < 0) throw RuntimeError(errnum::internalError, "the hash library cannot start");
+    struct stat replaced {};
+    const std::string before = ::stat(file.c_str(), &replaced) == 0
+                                   ? std::to_string(replaced.st_dev) + ":" + std::to_string(replaced.st_ino)
+                                   : std::string("0:0");
+    expectations_.push_back("F " + std::to_string(bytes.size()) + " " + sampleHashOf(bytes) + "/" + before + " " +
                             nameFor(dataDirectory_, file));
 }
 

@@ -12,6 +12,7 @@
 #include "library/record_save.h"
 #include "platform/core/errors.h"
 #include "platform/files/commit_notes.h"
+#include "platform/files/rewrite.h"
 #include "tests/support/program_fixture.h"
 
 namespace zp {
@@ -240,7 +241,7 @@ TEST(JournalEntry, TheNextStartMarksAKilledChangeThatDidNotLandAndPassesOverOneT
             entry.add(journal::recordChanges("ZPDTEST.001", "record", 1, kLayout, recordOf("OLD"), recordOf("NEW")));
             entry.expectFile(data, recordOf("NEW"));
             entry.write();
-            if (dataWritten) putFile(data, recordOf("NEW"));
+            if (dataWritten) writeFileAtomically(data, recordOf("NEW"));  // replaced whole, as every rewrite is
             ::_exit(kCrashed);  // killed before it could say the change landed
             return 0;
         });
