@@ -180,6 +180,12 @@ std::uint8_t* recordAt(Bytes& contents, std::size_t index) { return contents.dat
 }  // namespace
 
 Bytes compacted(Bytes contents) {
+    bool changed = false;
+    return compacted(std::move(contents), changed);
+}
+
+Bytes compacted(Bytes contents, bool& changed) {
+    const std::size_t given = contents.size();
     const std::size_t count = (contents.size() + kRecordBytes - 1) / kRecordBytes;
     contents.resize(count * kRecordBytes, 0);
     // The kept records move up over the dropped ones, in file order.
@@ -216,6 +222,8 @@ Bytes compacted(Bytes contents) {
     std::vector<std::uint32_t> from(kept);
     for (std::size_t k = 0; k < kept; ++k) from[k] = order[k].index;
     std::vector<SortEntry>().swap(order);
+    changed = given != kept * kRecordBytes;
+    for (std::size_t k = 0; k < kept && !changed; ++k) changed = from[k] != k;
     std::array<std::uint8_t, kRecordBytes> held{};
     for (std::size_t k = 0; k < kept; ++k) {
         if (from[k] == k) continue;
@@ -354,9 +362,7 @@ SavedStore StoreControlFile::saveAndCompact(ProgramContext& ctx, const RecordCha
     putRecord(contents, recordNumber, saved);
     bool reordered = false;
     if (!keepOrder) {
-        Bytes sorted = compacted(contents);
-        reordered = sorted != contents;
-        contents = std::move(sorted);
+        contents = compacted(std::move(contents), reordered);
         recordNumber = recordOfStore(contents, wanted);
     }
     journal::Entry entry(ctx);

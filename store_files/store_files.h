@@ -103,6 +103,8 @@ using FileReplacer = std::function<void(std::span<const FileImage>)>;
 // padded with zero bytes. Works in the bytes it is given: what it needs
 // beyond them is a few bytes a record.
 Bytes compacted(Bytes contents);
+// The same, saying whether the compaction changed any byte.
+Bytes compacted(Bytes contents, bool& changed);
 
 class StoreControlFile {
 public:
