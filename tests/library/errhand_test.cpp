@@ -16,6 +16,8 @@
 namespace zp {
 namespace {
 
+using testing::TimedWaitKeyboard;
+
 using testing::fileText;
 using testing::CurrentDirectory;
 using testing::ProgramTest;
@@ -335,21 +337,6 @@ TEST_F(PrinterTest, TheExitKeyAbandonsForTheMainMenuWithoutALogLine) {
     EXPECT_EQ(rowText(1), "");
     EXPECT_FALSE(std::filesystem::exists(runDirectory.path() / "ZPDELOG"));
 }
-
-// The scripted keyboard, remembering how long each timed wait was to last.
-class TimedWaitKeyboard final : public Keyboard {
-public:
-    explicit TimedWaitKeyboard(ScriptedKeyboard& keys) : keys_(keys) {}
-    Key waitKey() override { return keys_.waitKey(); }
-    Key waitKey(std::chrono::milliseconds timeout) override {
-        timeouts.push_back(timeout);
-        return keys_.waitKey(timeout);
-    }
-    std::vector<std::chrono::milliseconds> timeouts;
-
-private:
-    ScriptedKeyboard& keys_;
-};
 
 TEST_F(PrinterTest, WithNoKeyTheSpeakerBeepsAtTheWaitsPace) {
     TimedWaitKeyboard timed(keyboard);

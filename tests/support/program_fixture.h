@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "library/commons.h"
 #include "library/context.h"
@@ -185,6 +187,21 @@ inline std::size_t pressInput(ScriptedKeyboard& keyboard, const std::string& inp
     }
     return 1;
 }
+
+// The scripted keyboard, remembering how long each timed wait was to last.
+class TimedWaitKeyboard final : public Keyboard {
+public:
+    explicit TimedWaitKeyboard(ScriptedKeyboard& keys) : keys_(keys) {}
+    Key waitKey() override { return keys_.waitKey(); }
+    Key waitKey(std::chrono::milliseconds timeout) override {
+        timeouts.push_back(timeout);
+        return keys_.waitKey(timeout);
+    }
+    std::vector<std::chrono::milliseconds> timeouts;
+
+private:
+    ScriptedKeyboard& keys_;
+};
 
 struct ProgramFixture {
     ProgramFixture() {

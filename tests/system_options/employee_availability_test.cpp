@@ -21,6 +21,8 @@
 namespace zp {
 namespace {
 
+using testing::TimedWaitKeyboard;
+
 using testing::fileBytes;
 using testing::fileText;
 using testing::putFile;
@@ -446,21 +448,6 @@ TEST(AvailabilityReport, LeavingThePrinterScreenPrintsNothing) {
     program.printer.finish();  // as the program's end does
     EXPECT_EQ(program.printer.output, "");
 }
-
-// The scripted keyboard, remembering how long each timed wait was to last.
-class TimedWaitKeyboard final : public Keyboard {
-public:
-    explicit TimedWaitKeyboard(ScriptedKeyboard& keys) : keys_(keys) {}
-    Key waitKey() override { return keys_.waitKey(); }
-    Key waitKey(std::chrono::milliseconds timeout) override {
-        timeouts.push_back(timeout);
-        return keys_.waitKey(timeout);
-    }
-    std::vector<std::chrono::milliseconds> timeouts;
-
-private:
-    ScriptedKeyboard& keys_;
-};
 
 // Row 23 says where the report is going while it goes, and then where it
 // went, for two seconds or until a key (which is taken).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/command_run.h"
+#include "tests/support/demo_installation.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -35,19 +36,13 @@ std::map<std::string, Bytes> filesUnder(const fs::path& directory) {
     return files;
 }
 
-class BackupTest : public ::testing::Test {
+class BackupTest : public testing::DemoInstallationTest {
 protected:
     BackupTest() {
-        std::ostringstream out, err;
-        EXPECT_EQ(initCommand({"--demo", "--programs-from", root.path().string(), suite().string()}, out, err), 0)
-            << err.str();
         const std::string journal = "{\"time\":\"2027-01-02T10:00:00+00:00\"}\n";
         putFile(suite() / "data" / "ZPDAUDIT", Bytes(journal.begin(), journal.end()));
     }
-    fs::path suite() const { return root.path() / "suite"; }
     fs::path archive() const { return root.path() / "backup.tar.gz"; }
-
-    testing::TemporaryDirectory root;
 };
 
 TEST_F(BackupTest, ARestoredInstallationHoldsEveryFileOfTheBackupByteForByte) {

@@ -10,6 +10,7 @@
 #include "platform/files/record_file.h"
 #include "platform/files/whole_file.h"
 #include "tests/support/command_run.h"
+#include "tests/support/demo_installation.h"
 #include "tests/support/journal_check.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
@@ -27,23 +28,12 @@ using testing::CommandRun;
 // A demo installation: stores 01-14 in the directory; store 001 has
 // polling parameters and hourly figures, stores 002-004 polling parameters
 // of other file types and no hourly figures.
-class CopyStoreTest : public ::testing::Test {
+class CopyStoreTest : public testing::DemoInstallationTest {
 protected:
-    CopyStoreTest() {
-        std::ostringstream out, err;
-        EXPECT_EQ(initCommand({"--demo", "--programs-from", root.path().string(), suite().string()}, out, err), 0)
-            << err.str();
-    }
-    fs::path suite() const { return root.path() / "suite"; }
-    fs::path data(const std::string& name) const { return suite() / "data" / name; }
     CommandRun copy(Args args) const {
         args.insert(args.begin(), {"-C", suite().string()});
-        std::ostringstream out, err;
-        const int status = copyStoreCommand(args, out, err);
-        return {status, out.str(), err.str()};
+        return testing::runCommand(copyStoreCommand, args);
     }
-
-    testing::TemporaryDirectory root;
 };
 
 TEST_F(CopyStoreTest, CopiesTheChosenTablesToEveryStoreOfTheList) {

@@ -6,6 +6,7 @@
 
 #include "library/journal.h"
 #include "tests/support/command_run.h"
+#include "tests/support/demo_installation.h"
 #include "tests/support/program_fixture.h"
 #include "tools/commands.h"
 
@@ -20,15 +21,8 @@ namespace fs = std::filesystem;
 using testing::CommandRun;
 
 // A demo installation and a journal of its own lines.
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public testing::DemoInstallationTest {
 protected:
-    HistoryTest() {
-        std::ostringstream out, err;
-        EXPECT_EQ(initCommand({"--demo", "--programs-from", root.path().string(), suite().string()}, out, err), 0)
-            << err.str();
-    }
-    fs::path suite() const { return root.path() / "suite"; }
-    fs::path data(const std::string& name) const { return suite() / "data" / name; }
     void journal(const std::vector<std::string>& lines) const {
         std::string text;
         for (const std::string& line : lines) text += line + "\n";
@@ -36,12 +30,8 @@ protected:
     }
     CommandRun history(Args args) const {
         args.insert(args.begin(), {"-C", suite().string()});
-        std::ostringstream out, err;
-        const int status = historyCommand(args, out, err);
-        return {status, out.str(), err.str()};
+        return testing::runCommand(historyCommand, args);
     }
-
-    testing::TemporaryDirectory root;
 };
 
 std::string change(const std::string& time, const std::string& who, const std::string& file, const std::string& place,
